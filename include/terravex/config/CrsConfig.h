@@ -1,0 +1,105 @@
+// The configuration: the configured-CRS records, named properties and the
+// injected CRS factory. Initialisation turns every record into CRS objects
+// and enters them into the name and code caches, from which the factory
+// answers configured identifiers without parsing them.
+#pragma once
+
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <terravex/config/CrsConfigData.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/export.h>
+
+namespace Terravex {
+
+class AbstractCrs;
+
+// Set up (configure, setConfigProperty, init, reinit, merge) by one thread
+// while nothing else uses it; afterwards the queries and cache lookups may
+// run on several threads at once. Owns its records, its factory and every
+// cached CRS, and must outlive every CRS a host keeps from its factory.
+class TERRAVEX_API CrsConfig : public CrsPool {
+public:
+    CrsConfig();
+    CrsConfig(const CrsConfig&) = delete;
+    CrsConfig& operator=(const CrsConfig&) = delete;
+
+    // The object entered under name / code, or null; with throwIfMissing a
+    // miss throws CrsNotConfigured.
+    const AbstractCrs* getFromNameCache(const std::string& name,
+                                        bool throwIfMissing) const override;
+    const AbstractCrs* getFromCodeCache(const std::string& code,
+                                        bool throwIfMissing) const override;
+    virtual ~CrsConfig();
+    // Initialises the factory, then resolves every record and fills the sets
+    // and caches. Throws Misconfigured ("No CrsCreator injected", an unknown
+    // record identifier) and whatever the factory throws.
+    virtual void init();
+
+    // A configuration for the subsystem named by "USE_TERRAVEX_SUBSYSTEM"
+    // (default "proj4"), with its factory injected; owned by the caller.
+    static CrsConfig* createDefaultConfigOrFromEnvVar();
+    // Throws Misconfigured for any id but "proj4".
+    static CrsConfig* createConfigFromId(const std::string& id);
+
+    // Reads an XML document (root CrsConfiguration with CRS entries, or
+    // SRSList with SRS and EPSGCode entries) and appends its records. A
+    // malformed document throws boost::property_tree::xml_parser_error and
+    // adds nothing.
+    void configure(std::istringstream& in);
+    // Stores a property unless the name is stored already.
+    void setConfigProperty(const std::string& name, const std::string& value);
+    // The stored value, or the empty text.
+    std::string getConfigProperty(const std::string& name) const;
+
+    // Both configurations end with the union of their records; an
+    // initialised one is initialised again.
+    void merge(CrsConfig& other);
+    // Appends record unless one with the same identifier and alias is present.
+    bool addCrsConfigData(const CrsConfigData& record);
+    bool isCrsConfigured(unsigned int code) const;
+    // Whether name is a key of the name cache.
+    bool isCrsConfigured(const std::string& name) const;
+    const std::list<CrsConfigData>* getConfiguredCrs() const { return configuredCrs.get(); }
+    const std::set<std::string> getConfiguredCrsIdentifiers() const {
+        return configuredCrsIdentifiers;
+    }
+    // Takes ownership of creator unless one is held already (then nothing
+    // changes and the caller keeps the argument).
+    void injectCreator(CrsCreator* creator);
+    const CrsCreator& getCreator() const { return *creator; }
+    bool isInitialized() const { return initialized; }
+
+protected:
+    void reinit();
+    // Takes ownership of crs and enters it under all its code and name forms.
+    void cacheLongNameAndCode(AbstractCrs* crs);
+    // Destroys every cached object exactly once and empties both caches.
+    void cleanCodeAndIdentifierCache();
+
+private:
+    // Enters crs under key in cache unless the key is present; true if entered.
+    bool enter(std::map<std::string, const AbstractCrs*>& cache, const std::string& key,
+               const AbstractCrs* crs);
+    // Keeps obj when some key leads to it, destroys it otherwise.
+    void adopt(std::unique_ptr<AbstractCrs> obj, bool entered);
+
+    std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
+    CrsCreator* creator;
+    std::map<std::string, std::string> configProperties;
+    std::set<unsigned int> configuredCodes;
+    std::set<std::string> configuredCrsIdentifiers;
+    std::map<std::string, const AbstractCrs*> codeCache;
+    std::map<std::string, const AbstractCrs*> nameCache;
+    bool initialized;
+    // Every object the two caches lead to, each once.
+    std::vector<std::unique_ptr<AbstractCrs>> ownedCrs;
+};
+
+} // namespace Terravex

@@ -1,0 +1,55 @@
+// One configured CRS: the identifier the CRS object is created from, an
+// optional alias under which clients may name it, and the host's output
+// settings for it (axis order, decimal places, duplicate suppression).
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <boost/optional.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <terravex/export.h>
+
+namespace Terravex {
+
+class TERRAVEX_API CrsConfigData {
+public:
+    static constexpr int DEFAULT_NUMBER_OF_PLACES_DEGREE = 8;
+    static constexpr int DEFAULT_NUMBER_OF_PLACES_METER = 3;
+
+    // From two strings: "CRS:84" gives EPSG:4326 with alias "CRS:84" and
+    // east/north order; a non-empty mapToEpsgCode makes identifier the alias
+    // and the (upper-cased, "EPSG:"-prefixed) code the identifier; otherwise
+    // identifier is taken unchanged.
+    CrsConfigData(const std::string& identifier, std::string mapToEpsgCode);
+    // From one element of a parsed configuration document: its text and the
+    // attributes mapToEpsgCode, numberOfDecimalPlaces,
+    // suppressDuplicatCoordinates and axisOrder. Never fails: unreadable
+    // attribute values count as absent.
+    explicit CrsConfigData(boost::property_tree::ptree::value_type node);
+
+    std::string getIdentifier() const { return identifier; }
+    std::string getAlias() const { return alias; }
+    std::string getAliasOrIdentifier() const { return alias.empty() ? identifier : alias; }
+    bool isMapped() const { return !alias.empty(); }
+    // true east/north, false north/east, unset: none imposed.
+    boost::optional<bool> getAxisOrderEastNorthOrLonLat() const {
+        return axisOrderEastNorthOrLonLat;
+    }
+    boost::optional<int> getNumberOfDecimalPlaces() const { return numberOfDecimalPlaces; }
+    bool getPreventDoubleCoordinateOutput() const { return preventDoubleCoordinateOutput; }
+    // Same identifier and same alias, compared exactly.
+    bool sameIdentifierOrAliases(const CrsConfigData& other) const;
+
+private:
+    static std::string withEpsgPrefix(std::string text);
+
+    std::string identifier;
+    std::string alias;
+    bool preventDoubleCoordinateOutput = false;
+    boost::optional<bool> axisOrderEastNorthOrLonLat;
+    boost::optional<int> numberOfDecimalPlaces;
+};
+
+} // namespace Terravex

@@ -1,0 +1,16 @@
+// Symbol export for the Terravex shared library.
+//
+// The library is built with hidden visibility; everything a host calls or
+// catches is marked TERRAVEX_API so that it stays visible across the library
+// boundary (exception classes are exported whole, type information included).
+#pragma once
+
+#if defined(_WIN32)
+#if defined(TERRAVEX_BUILDING_LIBRARY)
+#define TERRAVEX_API __declspec(dllexport)
+#else
+#define TERRAVEX_API __declspec(dllimport)
+#endif
+#else
+#define TERRAVEX_API __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,92 @@
+// Stand-in for the Parla message library: a process-wide handler that finds
+// message templates by subsystem and key, messages whose numbered
+// placeholders "[&0]" ... "[&9]" are filled by substitute(), and MTE, the
+// message-table entry that registers a template for as long as it lives.
+#pragma once
+
+#include <terravex/platform/seh.h> // TERRAVEX_PLATFORM_API
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace parla {
+
+class MessageHandler;
+
+// One message: a template and the texts substituted for its placeholders.
+class TERRAVEX_PLATFORM_API Message {
+public:
+    explicit Message(std::string templateText);
+    virtual ~Message();
+
+    // Fills placeholder number index ("[&index]", 0 to 9) with text (null is
+    // taken as the empty text). Returns false for an index out of range.
+    virtual bool substitute(unsigned int index, const char* text);
+
+    // The template with every substituted placeholder replaced; placeholders
+    // without a text stay as written. The returned text stays valid until the
+    // calling thread asks this message for its text again.
+    virtual const char* getMessage() const;
+
+    const std::string& getTemplate() const { return templateText; }
+
+private:
+    std::string templateText;
+    mutable std::mutex mutex;
+    std::vector<std::pair<bool, std::string>> substitutions;
+};
+
+// The process-wide registry of message templates.
+class TERRAVEX_PLATFORM_API MessageHandler {
+public:
+    MessageHandler();
+    virtual ~MessageHandler();
+    MessageHandler(const MessageHandler&) = delete;
+    MessageHandler& operator=(const MessageHandler&) = delete;
+
+    // The process-wide handler; never null.
+    static MessageHandler* object();
+
+    // The message registered under subsystem and key, or null.
+    virtual Message* lookupMessage(const char* subsystem, const char* key);
+    // The message used when none is registered for an exception; never null.
+    virtual Message* fallbackMessage();
+
+private:
+    friend class MTE;
+    void add(const std::string& subsystem, const std::string& key, Message* message);
+    void remove(const std::string& subsystem, const std::string& key, Message* message);
+
+    std::mutex mutex;
+    // Newest registration first; withdrawing it uncovers the one before.
+    std::map<std::pair<std::string, std::string>, std::vector<Message*>> entries;
+    std::unique_ptr<Message> fallback;
+};
+
+// A message-table entry: registers a template under subsystem and key with a
+// handler (the process-wide one when handler is null) while it lives.
+class TERRAVEX_PLATFORM_API MTE {
+public:
+    MTE(short number, const char* language, const char* subsystem, const char* key,
+        const char* templateText, MessageHandler* handler, bool flag1, bool flag2);
+    ~MTE();
+    MTE(const MTE&) = delete;
+    MTE& operator=(const MTE&) = delete;
+
+    short getNumber() const { return number; }
+    const std::string& getLanguage() const { return language; }
+
+private:
+    short number;
+    std::string language;
+    std::string subsystem;
+    std::string key;
+    MessageHandler* handler;
+    Message message;
+};
+
+} // namespace parla

@@ -1,0 +1,50 @@
+// Stand-in for the Windows runtime's structured-exception translation on
+// platforms that have none.
+//
+// Each thread has one translator slot, as _set_se_translator gives on Windows.
+// A processor fault is not turned into a call here (signals are left alone);
+// raise() delivers a code and an address to the calling thread's translator
+// the way the Windows runtime would, so the translation path can be exercised.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define TERRAVEX_PLATFORM_API __declspec(dllexport)
+#else
+#define TERRAVEX_PLATFORM_API __attribute__((visibility("default")))
+#endif
+
+namespace seh {
+
+// The parts of the Windows exception record that translators read.
+struct ExceptionRecord {
+    std::uint32_t exceptionCode = 0;
+    std::uint32_t exceptionFlags = 0;
+    ExceptionRecord* nested = nullptr;
+    void* exceptionAddress = nullptr;
+};
+
+// The record handed to a translator: the exception record and the (here
+// absent) processor context.
+struct ExceptionPointers {
+    ExceptionRecord* exceptionRecord = nullptr;
+    void* contextRecord = nullptr;
+};
+
+using Translator = void (*)(unsigned int code, ExceptionPointers* pointers);
+
+// Installs translator for the calling thread and returns the one it replaces
+// (null when there was none). Other threads are not affected.
+TERRAVEX_PLATFORM_API Translator setTranslator(Translator translator);
+
+// The calling thread's translator, or null.
+TERRAVEX_PLATFORM_API Translator currentTranslator();
+
+// Delivers a structured exception with code and faulting address to the
+// calling thread's translator. When the translator returns (or none is
+// installed), raise returns false: the exception was not translated. A
+// translator that throws makes raise throw that exception.
+TERRAVEX_PLATFORM_API bool raise(unsigned int code, void* address);
+
+} // namespace seh
