@@ -1,0 +1,42 @@
+// The library's only door to PROJ. It keeps the contracts of PROJ's classic
+// interface on top of PROJ 9: one context per definition, definitions from
+// "+init=epsg:<code>", a last error number with its text, the lat/long query
+// and a one-point datum-aware transformation taking radians for geographic
+// CRSs. Nothing outside this adapter includes proj.h.
+#pragma once
+
+#include <string>
+
+namespace Terravex {
+namespace projadapter {
+
+// Makes directory the only place PROJ looks for its definition files, for
+// every context created from now on (the classic pj_set_searchpath). Sets the
+// last error number and returns it (0 when PROJ accepted the path).
+int setSearchPath(const std::string& directory);
+
+// The last error number of a definition or search-path call (0 = none), and
+// resetting it to 0.
+int lastErrorNumber();
+void clearErrorNumber();
+
+// The text for an error number, as pj_strerrno gave it: a system error number
+// reads as the system's text, PROJ's own numbers as PROJ's text.
+std::string errorText(int errorNumber);
+
+// Creates the definition of EPSG code in a context of its own, from
+// "+init=epsg:<code>". Returns null on failure and sets the last error number.
+// Definitions are never released.
+void* createDefinition(unsigned int code);
+
+// True when the definition is geographic (also when PROJ wraps it as a bound
+// CRS because of "+towgs84").
+bool isLatLong(const void* definition);
+
+// Transforms one point from source to target, easting or longitude first,
+// radians for geographic CRSs on both sides; z may be null. Returns 0 or
+// PROJ's error number. The caller holds the PROJ lock.
+int transform(const void* source, const void* target, double& x, double& y, double* z);
+
+} // namespace projadapter
+} // namespace Terravex
