@@ -15,8 +15,8 @@ namespace projadapter {
 // last error number and returns it (0 when PROJ accepted the path).
 int setSearchPath(const std::string& directory);
 
-// The last error number of a definition or search-path call (0 = none), and
-// resetting it to 0.
+// The last error number of a definition or search-path call on this thread
+// (0 = none), and resetting it to 0.
 int lastErrorNumber();
 void clearErrorNumber();
 
@@ -25,18 +25,31 @@ void clearErrorNumber();
 std::string errorText(int errorNumber);
 
 // Creates the definition of EPSG code in a context of its own, from
-// "+init=epsg:<code>". Returns null on failure and sets the last error number.
-// Definitions are never released.
+// "+init=epsg:<code>". Returns null on failure and sets the last error number
+// (never 0 then). Definitions are never released. Safe to call from several
+// threads at once.
 void* createDefinition(unsigned int code);
 
 // True when the definition is geographic (also when PROJ wraps it as a bound
-// CRS because of "+towgs84").
+// CRS because of "+towgs84"). Answered from what was found at creation, so
+// it is cheap and safe on any thread.
 bool isLatLong(const void* definition);
 
 // Transforms one point from source to target, easting or longitude first,
-// radians for geographic CRSs on both sides; z may be null. Returns 0 or
-// PROJ's error number. The caller holds the PROJ lock.
+// radians for geographic CRSs on both sides; z may be null (a 2D point, left
+// alone). Returns 0 or PROJ's error number; the coordinates are undefined
+// after an error. The operation for the pair is created on first use and
+// kept (a bounded number of pairs, the oldest dropped first). The caller
+// holds the PROJ lock.
 int transform(const void* source, const void* target, double& x, double& y, double* z);
+
+// The PROJ operation (a PJ*) that transform uses for the pair, created if
+// need be; null when it cannot be created. Input and output are easting or
+// longitude first, degrees for geographic CRSs. For benchmarks that compare
+// with PROJ itself; the caller holds the PROJ lock while it gets the
+// operation, and the operation stays valid until operationCapacity further
+// pairs have been created.
+void* operationFor(const void* source, const void* target);
 
 } // namespace projadapter
 } // namespace Terravex

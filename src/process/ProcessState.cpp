@@ -14,6 +14,8 @@ ProjDefCache projDefCache{{}, {{0u, nullptr}}};
 Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
 std::map<unsigned int, bool> axisOrderTable;
 ProjLock projLock;
+ProjAdapterState* const projAdapterState = new ProjAdapterState();
+thread_local int projErrorNumber = 0;
 bool proj4DirectoryReady = false;
 
 namespace {

@@ -7,10 +7,17 @@
 //   4. the PROJ lock;
 //   5. the structured-exception translator, installed on the loading thread;
 //   6. the message-table entry for translated processor exceptions.
+// Besides these, the PROJ adapter's own state (search path, definitions kept,
+// operation cache) is created right after the PROJ lock and never destroyed.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "crs/ProjLock.h"
 
@@ -35,6 +42,55 @@ extern std::map<unsigned int, bool> axisOrderTable;
 extern ProjLock projLock;
 // Set once the PROJ directory has been set up in this process.
 extern bool proj4DirectoryReady;
+
+// State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone knows
+// PROJ's types; here they are untyped pointers. The object is created at load
+// and never destroyed: the definitions and operations it keeps live until the
+// process ends (so that a transformation still running on another thread while
+// the process exits finds them intact, and leak checkers see them reachable).
+struct ProjAdapterState {
+    // The directory given last to setSearchPath, used for every context
+    // created afterwards; searchPathVersion counts the changes.
+    std::mutex searchPathMutex;
+    std::string searchPath;
+    bool searchPathSet = false;
+    unsigned int searchPathVersion = 0;
+
+    // Every definition the adapter has created (never released).
+    std::mutex definitionsMutex;
+    std::vector<void*> definitions;
+
+    // The transformation operations by (source, target) definition pair,
+    // created on first use; used only by the holder of projLock. At most
+    // operationCapacity pairs; the oldest is dropped (and destroyed) first.
+    struct DefinitionPair {
+        const void* source;
+        const void* target;
+        bool operator==(const DefinitionPair& other) const {
+            return source == other.source && target == other.target;
+        }
+    };
+    struct DefinitionPairHash {
+        std::size_t operator()(const DefinitionPair& pair) const noexcept {
+            const std::hash<const void*> hash;
+            return hash(pair.source) * 0x9e3779b97f4a7c15ull ^ hash(pair.target);
+        }
+    };
+    static constexpr std::size_t operationCapacity = 4096;
+    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
+    std::deque<DefinitionPair> operationOrder;
+    // The pair looked up last, to skip the hash lookup for repeated pairs.
+    DefinitionPair lastPair{nullptr, nullptr};
+    void* lastOperation = nullptr;
+    // The context all operations run in, and the search-path version it has.
+    void* operationContext = nullptr;
+    unsigned int operationContextSearchPathVersion = 0;
+};
+extern ProjAdapterState* const projAdapterState;
+// The last error number of the PROJ adapter's definition and search-path
+// calls on this thread (the classic interface kept one per process; one per
+// thread keeps concurrent CRS creation from reading another thread's error).
+extern thread_local int projErrorNumber;
 
 } // namespace process
 } // namespace Terravex
