@@ -1,0 +1,122 @@
+#include <terravex/crs/Proj4Crs.h>
+
+#include <mutex>
+
+#include <terravex/errors/TransformationException.h>
+#include <terravex/obhelpers/Conversion.h>
+#include <terravex/projenv/AxisOrder.h>
+
+#include "crs/ProjAdapter.h"
+#include "process/ProcessState.h"
+
+namespace Terravex {
+
+namespace {
+
+constexpr double metresPerDegree = 111319.4907931134;
+
+} // namespace
+
+Proj4Crs::Proj4Crs(const CrsCreator& creator, const CoordTransformer& transformer,
+                   unsigned int primary, unsigned int secondary, bool epsgDefaults)
+    : AbstractCrs(creator, transformer), projDef(nullptr) {
+    Proj4Crs::setCode(primary, secondary, epsgDefaults);
+}
+
+Proj4Crs::Proj4Crs(const Proj4Crs& other) : AbstractCrs(other), projDef(other.projDef) {}
+
+Proj4Crs& Proj4Crs::operator=(const Proj4Crs& other) {
+    if (&other == this) {
+        return *this;
+    }
+    AbstractCrs::operator=(other);
+    projDef = other.projDef;
+    return *this;
+}
+
+AbstractCrs* Proj4Crs::copy() const {
+    return new Proj4Crs(*this);
+}
+
+Proj4Crs::~Proj4Crs() = default;
+
+double Proj4Crs::getUnitEquivalentInM() const {
+    return isGeographic() ? metresPerDegree : 1.0;
+}
+
+bool Proj4Crs::isCartesian() const {
+    return !isGeographic();
+}
+
+bool Proj4Crs::isGeographic() const {
+    return projDef != nullptr && projadapter::isLatLong(projDef);
+}
+
+void Proj4Crs::setDimFromCodes() {
+    if (primaryCode == 4979) {
+        primaryDim = 3;
+        secCompoundDim = 0;
+    } else if (secCompoundCode == 0) {
+        primaryDim = 2;
+        secCompoundDim = 0;
+    } else {
+        primaryDim = 2;
+        secCompoundDim = 1;
+    }
+}
+
+void Proj4Crs::setCode(unsigned int primary, unsigned int secondary, bool epsgDefaults) {
+    primaryCode = primary;
+    secCompoundCode = secondary;
+    if (primary != 0) {
+        identifier = "EPSG:" + ObHelpers::convertNumericToText(primary);
+        if (secondary != 0) {
+            identifier += "*EPSG:" + ObHelpers::convertNumericToText(secondary);
+        }
+    }
+    if (epsgDefaults) {
+        setEpsgStandardAxisOrder();
+        setDimFromCodes();
+    }
+    initProj4();
+}
+
+void Proj4Crs::setEpsgStandardAxisOrder() {
+    const std::optional<bool> eastNorth = findEpsgAxisOrder(primaryCode);
+    axisOrderEastNorthOrLonLat = eastNorth ? *eastNorth : true;
+}
+
+void Proj4Crs::setCustomProperties(unsigned int primary, unsigned int secondary,
+                                   bool eastNorthOrLonLat, double primaryFactor,
+                                   double secondaryFactor) {
+    setCode(primary, secondary, false);
+    axisOrderEastNorthOrLonLat = eastNorthOrLonLat;
+    primaryScaleFactor = primaryFactor;
+    secCompoundScaleFactor = secondaryFactor;
+}
+
+void Proj4Crs::initProj4() {
+    // The cache's mutex is held from the lookup to the insertion, so that two
+    // threads asking for the same new code at once make PROJ initialise it
+    // only once and the map is never written by two threads.
+    process::ProjDefCache& cache = process::projDefCache;
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    const auto cached = cache.definitions.find(primaryCode);
+    if (cached != cache.definitions.end()) {
+        projDef = cached->second;
+        return;
+    }
+    projDef = projadapter::createDefinition(primaryCode);
+    if (projDef == nullptr) {
+        const int error = projadapter::lastErrorNumber();
+        throw Misconfigured("Failed to configure CRS " +
+                            ObHelpers::convertNumericToText(primaryCode) +
+                            ". Internal proj4 error message: " + projadapter::errorText(error) +
+                            " (code " + ObHelpers::convertNumericToText(error) +
+                            "). Please ensure that the CRS is defined properly in the proj4 "
+                            "configuration for Orbelin.");
+    }
+    cache.definitions.emplace(primaryCode, projDef);
+}
+
+} // namespace Terravex
