@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace Terravex {
 namespace test {
 
@@ -10,6 +12,25 @@ namespace test {
 std::string dataDir();
 // The PROJ directory fixture: tests/data/proj with "epsg" and "epsg-axisorder.csv".
 std::string projFixtureDir();
+
+// Makes PROJ read its definition files from the fixture directory, for every
+// PROJ context created from now on (CRS definitions are made on first use of
+// a code, so call this before creating any CRS).
+void useProjFixture();
+// Fills the process-wide axis-order table from the fixture's
+// epsg-axisorder.csv. The file is read here, not by the library's reader, so
+// that tests of other parts do not depend on it.
+void loadFixtureAxisOrders();
+// The PROJ string the fixture's epsg file holds for code (between "<code>"
+// and "<>", trimmed); empty when the code is not listed.
+std::string fixtureProjString(unsigned int code);
+
+// A test with PROJ pointed at the fixture directory and the fixture's axis
+// orders in the axis-order table.
+class ProjFixtureTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
 
 } // namespace test
 } // namespace Terravex

@@ -1,0 +1,72 @@
+// Helpers shared by the CRS tests.
+#pragma once
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/CoordTransformer.h>
+#include <terravex/crs/CrsCreator.h>
+
+namespace Terravex {
+namespace test {
+
+// A CRS without PROJ whose fields a test sets directly; it counts its live
+// instances and the copies made, so that tests see what a handle copies and
+// deletes.
+class PlainCrs : public AbstractCrs {
+public:
+    PlainCrs(const CrsCreator& creator, const CoordTransformer& transformer)
+        : AbstractCrs(creator, transformer) {
+        ++live;
+    }
+    PlainCrs(const PlainCrs& other) : AbstractCrs(other) {
+        ++live;
+        ++copies;
+    }
+    ~PlainCrs() override { --live; }
+    using AbstractCrs::operator=;
+
+    AbstractCrs* copy() const override { return new PlainCrs(*this); }
+    double getUnitEquivalentInM() const override { return 1.0; }
+    bool isCartesian() const override { return true; }
+    bool isGeographic() const override { return false; }
+    void setDimFromCodes() override {}
+    void setCode(unsigned int primary, unsigned int secondary, bool) override {
+        primaryCode = primary;
+        secCompoundCode = secondary;
+    }
+    void setEpsgStandardAxisOrder() override {}
+    void setCustomProperties(unsigned int primary, unsigned int secondary, bool eastNorth,
+                             double primaryFactor, double secondaryFactor) override {
+        setCode(primary, secondary, false);
+        axisOrderEastNorthOrLonLat = eastNorth;
+        primaryScaleFactor = primaryFactor;
+        secCompoundScaleFactor = secondaryFactor;
+    }
+
+    // Sets codes and dimensions as given, nothing derived.
+    PlainCrs& with(unsigned int primary, unsigned int secondary, unsigned int primaryDimension,
+                   unsigned int secondaryDimension) {
+        primaryCode = primary;
+        secCompoundCode = secondary;
+        primaryDim = primaryDimension;
+        secCompoundDim = secondaryDimension;
+        return *this;
+    }
+    PlainCrs& withIdentifier(const std::string& text) {
+        identifier = text;
+        return *this;
+    }
+
+    inline static int live = 0;
+    inline static int copies = 0;
+};
+
+// A configuration with nothing configured and a factory bound to it.
+struct CreatorFixture {
+    CrsConfig config;
+    Proj4CrsCreator creator{config};
+    const CoordTransformer& transformer = Proj4Transformer::instance();
+};
+
+} // namespace test
+} // namespace Terravex
