@@ -36,8 +36,8 @@ public:
     const AbstractCrs* operator->() const { return crs; }
     operator const AbstractCrs*() const { return crs; }
     operator const AbstractCrs*() { return crs; }
-    // Whether the handle holds a CRS. The non-const form keeps "if (handle)"
-    // unambiguous next to the two pointer conversions of a non-const handle.
+    // Both forms, so that a test of a non-const handle is not ambiguous with
+    // its pointer conversions.
     explicit operator bool() const { return crs != nullptr; }
     explicit operator bool() { return crs != nullptr; }
     bool isHoldingConst() const { return holdingConst; }
