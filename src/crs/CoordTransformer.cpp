@@ -36,19 +36,23 @@ const void* definitionOf(const AbstractCrs* crs) {
     return proj4Crs != nullptr ? proj4Crs->getProjDef() : nullptr;
 }
 
-// One point for the PROJ step, run by whichever thread holds projLock.
+// One point for the PROJ step, easting or longitude first, run by whichever
+// thread holds projLock (on a copy when that is another thread).
 struct ProjJob {
     const void* source;
     const void* target;
-    double* first;
-    double* second;
-    double* z;
+    double first;
+    double second;
+    double z;
     int error;
+    bool withZ;
 };
+static_assert(sizeof(ProjJob) <= ProjLock::maxJobSize, "a point fits into a lock slot");
 
 void runProjJob(void* argument) {
     ProjJob& job = *static_cast<ProjJob*>(argument);
-    job.error = projadapter::transform(job.source, job.target, *job.first, *job.second, job.z);
+    job.error = projadapter::transform(job.source, job.target, job.first, job.second,
+                                       job.withZ ? &job.z : nullptr);
 }
 
 } // namespace
@@ -137,20 +141,27 @@ void Proj4Transformer::transform(const AbstractCrs* const source, const Abstract
     if (targetDefinition == nullptr) {
         throwNoDefinition(target);
     }
-    // PROJ takes easting or longitude first.
+    // PROJ takes easting or longitude first; the result comes back in the
+    // source's axis order and is then put into the target's.
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
     ProjJob job{sourceDefinition,
                 targetDefinition,
-                sourceEastFirst ? &x : &y,
-                sourceEastFirst ? &y : &x,
-                z,
-                0};
-    process::projLock.run(runProjJob, &job);
+                sourceEastFirst ? x : y,
+                sourceEastFirst ? y : x,
+                z != nullptr ? *z : 0.0,
+                0,
+                z != nullptr};
+    process::projLock.run(runProjJob, &job, sizeof job);
+    if (job.error != 0) {
+        throw TransExecException(projadapter::errorText(job.error));
+    }
+    x = sourceEastFirst ? job.first : job.second;
+    y = sourceEastFirst ? job.second : job.first;
     if (sourceEastFirst != target->isAxisOrderEastNorthOrLonLat()) {
         std::swap(x, y);
     }
-    if (job.error != 0) {
-        throw TransExecException(projadapter::errorText(job.error));
+    if (z != nullptr) {
+        *z = job.z;
     }
 }
 

@@ -163,7 +163,8 @@ PJ* findOperation(const void* source, const void* target, int& error) {
             return nullptr;
         }
         std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
-        if (adapter.operations.size() >= process::ProjAdapterState::operationCapacity) {
+        while (!adapter.operations.empty() &&
+               adapter.operations.size() >= adapter.operationCapacity) {
             const process::ProjAdapterState::DefinitionPair oldest = adapter.operationOrder.front();
             auto dropped = adapter.operations.find(oldest);
             proj_destroy(static_cast<PJ*>(dropped->second));

@@ -1,7 +1,12 @@
 #include "crs/ProjLock.h"
 
+#include <cstring>
 #include <functional>
 #include <thread>
+
+#if defined(__unix__)
+#include <pthread.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,9 +16,9 @@ namespace Terravex {
 
 namespace {
 
-// Rounds of taking the posted tasks that one holder runs before it lets go;
-// tasks posted later are run by the next holder.
-constexpr int maxRounds = 4;
+// Rounds of taking the posted jobs that one holder runs before it lets go;
+// jobs posted later are run by the next holder.
+constexpr int maxRounds = 16;
 // Spins before a waiting thread starts yielding its time slice.
 constexpr unsigned int spinsBeforeYield = 4096;
 
@@ -38,9 +43,13 @@ void ProjLock::lock() {
 }
 
 ProjLock::Slot* ProjLock::claimSlot() {
-    // Each thread starts at a slot of its own (by a hash of its id), so that
-    // claiming rarely meets another thread.
+    // Each thread starts at a slot of its own (by its id), so that claiming
+    // rarely meets another thread.
+#if defined(__unix__)
+    std::uint64_t home = static_cast<std::uint64_t>(pthread_self());
+#else
     std::uint64_t home = std::hash<std::thread::id>()(std::this_thread::get_id());
+#endif
     home = (home * 0x9e3779b97f4a7c15ull) >> 58;
     for (unsigned int k = 0; k < slotCount; ++k) {
         Slot& slot = slots[(home + k) % slotCount];
@@ -59,31 +68,39 @@ void ProjLock::runPosted() noexcept {
             return;
         }
         while (bits != 0) {
-            Slot& slot = slots[__builtin_ctzll(bits)];
+            const unsigned int index = static_cast<unsigned int>(__builtin_ctzll(bits));
             bits &= bits - 1;
+            Slot& slot = slots[index];
+            // The job runs on a copy here and goes back in one burst, so
+            // that the waiting thread's line moves as few times as possible.
+            alignas(8) unsigned char job[maxJobSize];
+            std::memcpy(job, slot.job, slot.jobSize);
+            std::uint8_t outcome = done;
             try {
-                slot.task(slot.argument);
+                slot.task(job);
             } catch (...) {
-                slot.error = std::current_exception();
+                errors[index] = std::current_exception();
+                outcome = failed;
             }
-            slot.done.store(true, std::memory_order_release);
+            std::memcpy(slot.job, job, slot.jobSize);
+            slot.state.store(outcome, std::memory_order_release);
         }
     }
 }
 
-void ProjLock::run(Task task, void* argument) {
+void ProjLock::run(Task task, void* job, std::size_t jobSize) {
     Slot* slot = nullptr;
     if (!try_lock()) {
-        slot = claimSlot();
+        slot = jobSize <= maxJobSize ? claimSlot() : nullptr;
         if (slot == nullptr) {
             lock();
         }
     }
     if (slot == nullptr) {
-        // The lock is ours: run the task here, then what was posted meanwhile.
+        // The lock is ours: run the job here, then what was posted meanwhile.
         std::exception_ptr error;
         try {
-            task(argument);
+            task(job);
         } catch (...) {
             error = std::current_exception();
         }
@@ -95,28 +112,32 @@ void ProjLock::run(Task task, void* argument) {
     }
 
     slot->task = task;
-    slot->argument = argument;
-    slot->done.store(false, std::memory_order_relaxed);
-    const std::uint64_t bit = std::uint64_t(1) << (slot - slots);
-    posted.fetch_or(bit, std::memory_order_release);
+    slot->jobSize = static_cast<std::uint32_t>(jobSize);
+    std::memcpy(slot->job, job, jobSize);
+    slot->state.store(waiting, std::memory_order_relaxed);
+    const unsigned int index = static_cast<unsigned int>(slot - slots);
+    posted.fetch_or(std::uint64_t(1) << index, std::memory_order_release);
 
-    // Wait until a holder has run the task, or take the lock and run it (and
-    // the others) here. A holder runs every task posted before it took the
-    // lock, so once this thread has held the lock its task has run.
+    // Wait until a holder has run the job, or take the lock and run it (and
+    // the others) here. A holder runs every job posted before it took the
+    // lock, so once this thread has held the lock its job has run.
     unsigned int spins = 0;
-    while (!slot->done.load(std::memory_order_acquire)) {
+    std::uint8_t outcome;
+    while ((outcome = slot->state.load(std::memory_order_acquire)) == waiting) {
         if (try_lock()) {
             unlock();
+            outcome = slot->state.load(std::memory_order_acquire);
             break;
         }
         pause(spins);
     }
-    // Pairs with the release store of done when another holder ran the task.
-    while (!slot->done.load(std::memory_order_acquire)) {
+    std::memcpy(job, slot->job, jobSize);
+    std::exception_ptr error;
+    if (outcome == failed) {
+        error = std::move(errors[index]);
+        errors[index] = nullptr;
     }
-
-    std::exception_ptr error = std::move(slot->error);
-    slot->error = nullptr;
+    slot->state.store(idle, std::memory_order_relaxed);
     slot->claimed.store(false, std::memory_order_release);
     if (error) {
         std::rethrow_exception(error);

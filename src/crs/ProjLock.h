@@ -2,33 +2,42 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
 namespace Terravex {
 
 // Runs the tasks given to it one at a time, whatever the thread. It is a
-// combining lock: a thread that finds the lock held posts its task in a slot
-// and waits, and whichever thread holds the lock runs every posted task
-// before it lets go. Under contention the tasks thus run in batches on one
+// combining lock: a thread that finds the lock held copies its job into a
+// slot and waits, and whichever thread holds the lock runs every posted job
+// before it lets go. Under contention the jobs thus run in batches on one
 // core, and PROJ's working data stays in that core's cache instead of moving
 // between cores at every hand-off, which is what makes a plain mutex slow
-// here. Waiting is spinning, with yielding after a while.
+// here; each posted job costs the holder one cache line of the waiting
+// thread (its slot, holding the job itself). Waiting is spinning, with
+// yielding after a while.
 class ProjLock {
 public:
-    using Task = void (*)(void* argument);
+    // A task gets the job (a copy of the caller's when run on another thread)
+    // and may change it; the changes reach the caller's job.
+    using Task = void (*)(void* job);
+    // The largest job run() takes.
+    static constexpr std::size_t maxJobSize = 48;
 
     ProjLock() = default;
     ProjLock(const ProjLock&) = delete;
     ProjLock& operator=(const ProjLock&) = delete;
 
-    // Runs task(argument) while no other task or holder of this lock runs,
+    // Runs task(job) while no other task or holder of this lock runs,
     // possibly on another thread that holds the lock; returns when it has
-    // run. An exception of task reaches the caller, the lock released.
-    void run(Task task, void* argument);
+    // run. job points to jobSize (at most maxJobSize) bytes of a trivially
+    // copyable object. An exception of task reaches the caller, the lock
+    // released.
+    void run(Task task, void* job, std::size_t jobSize);
 
     // Plain exclusive use, for one-off work under the lock. unlock() first
-    // runs the tasks posted meanwhile.
+    // runs the jobs posted meanwhile.
     void lock();
     bool try_lock() {
         return !held.load(std::memory_order_relaxed) &&
@@ -44,24 +53,29 @@ public:
 private:
     static constexpr unsigned int slotCount = 64;
 
-    // One posted task. A slot is claimed by one waiting caller at a time.
+    enum SlotState : std::uint8_t { idle, waiting, done, failed };
+
+    // One posted job, claimed by one waiting caller at a time; one cache line.
     struct alignas(64) Slot {
         std::atomic<bool> claimed{false};
-        std::atomic<bool> done{false};
+        std::atomic<std::uint8_t> state{idle};
+        std::uint32_t jobSize = 0;
         Task task = nullptr;
-        void* argument = nullptr;
-        std::exception_ptr error;
+        alignas(8) unsigned char job[maxJobSize];
     };
+    static_assert(sizeof(Slot) == 64, "a slot is one cache line");
 
     Slot* claimSlot();
-    // Runs the tasks posted so far; the caller holds the lock. Never throws.
+    // Runs the jobs posted so far; the caller holds the lock. Never throws.
     void runPosted() noexcept;
     static void pause(unsigned int& spins);
 
     alignas(64) std::atomic<bool> held{false};
-    // Bit i set: slot i holds a task that has not been taken yet.
+    // Bit i set: slot i holds a job that has not been taken yet.
     alignas(64) std::atomic<std::uint64_t> posted{0};
     Slot slots[slotCount];
+    // The exception of a failed job, by slot; touched only on failures.
+    std::exception_ptr errors[slotCount];
 };
 
 } // namespace Terravex

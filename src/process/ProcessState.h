@@ -62,7 +62,8 @@ struct ProjAdapterState {
 
     // The transformation operations by (source, target) definition pair,
     // created on first use; used only by the holder of projLock. At most
-    // operationCapacity pairs; the oldest is dropped (and destroyed) first.
+    // operationCapacity pairs (fixed; only tests lower it); the oldest is
+    // dropped (and destroyed) first.
     struct DefinitionPair {
         const void* source;
         const void* target;
@@ -76,7 +77,7 @@ struct ProjAdapterState {
             return hash(pair.source) * 0x9e3779b97f4a7c15ull ^ hash(pair.target);
         }
     };
-    static constexpr std::size_t operationCapacity = 4096;
+    std::size_t operationCapacity = 4096;
     std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
     std::deque<DefinitionPair> operationOrder;
     // The pair looked up last, to skip the hash lookup for repeated pairs.
