@@ -36,7 +36,10 @@ public:
     const AbstractCrs* operator->() const { return crs; }
     operator const AbstractCrs*() const { return crs; }
     operator const AbstractCrs*() { return crs; }
+    // Both forms, so that a test of a non-const handle is not ambiguous with
+    // its pointer conversions.
     explicit operator bool() const { return crs != nullptr; }
+    explicit operator bool() { return crs != nullptr; }
     bool isHoldingConst() const { return holdingConst; }
     // Empty, or the unknown CRS.
     bool isNotSetOrUnknown() const;

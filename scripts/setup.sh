@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs everything Terravex needs to build, test and benchmark on a
+# Debian machine. Does nothing when it is all present already.
+set -euo pipefail
+
+packages=(
+    g++ cmake make pkg-config
+    libproj-dev proj-bin proj-data
+    libboost-dev libboost-filesystem-dev libboost-system-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libcli11-dev nlohmann-json3-dev
+)
+if [ -n "${TERRAVEX_SETUP_EXTRA:-}" ]; then
+    # shellcheck disable=SC2206
+    packages+=(${TERRAVEX_SETUP_EXTRA})
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

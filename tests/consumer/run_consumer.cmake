@@ -1,0 +1,23 @@
+# Script mode: install, configure and build the consumer project, run it.
+file(REMOVE_RECURSE ${WORK_DIR})
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+    endif()
+    set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+    -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/consumer)
+message(STATUS "${last_output}")
+if(NOT last_output MATCHES "consumer ok")
+    message(FATAL_ERROR "consumer did not report success: ${last_output}")
+endif()
+# The pkg-config file is installed and names the library.
+file(READ ${WORK_DIR}/prefix/lib/pkgconfig/terravex.pc pc)
+if(NOT pc MATCHES "-lterravex")
+    message(FATAL_ERROR "terravex.pc does not name the library")
+endif()
