@@ -1,0 +1,101 @@
+// Writing a CRS as text: its identifier, an OGC URN, a URL built from the
+// caller's pieces, the text form with axis order and scale factors, or its
+// alias. Codes are written in unsigned decimal, scale factors in the short
+// decimal form; every text written here is read back by the parsers.
+#include <string>
+
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/identifiers/CRSindicationFormatInfo.h>
+#include <terravex/obhelpers/Conversion.h>
+#include <terravex/obhelpers/Exception.h>
+
+namespace Terravex {
+
+namespace {
+
+// Template bytes standing for the primary and the secondary code.
+constexpr char primaryCodeByte = 1;
+constexpr char secondaryCodeByte = 2;
+
+std::string scaleFactorText(double factor) {
+    return ObHelpers::convertNumericToText(factor, -1, false);
+}
+
+} // namespace
+
+std::string AbstractCrs::getAliasOrIdentifier(bool useAlias) const {
+    if (useAlias && !alias.empty()) {
+        return alias;
+    }
+    return identifier;
+}
+
+std::string AbstractCrs::getAliasOrAsOgcURN(const std::string& version, bool useAlias) const {
+    if (useAlias && !alias.empty()) {
+        return alias;
+    }
+    if (primaryCode == 0) {
+        return std::string();
+    }
+    const std::string member = "crs:EPSG:" + (version.empty() ? urnVersion : version) + ":";
+    const std::string primary = ObHelpers::convertNumericToText(primaryCode);
+    if (secCompoundCode == 0 || primaryDim + secCompoundDim < 3) {
+        return "urn:ogc:def:" + member + primary;
+    }
+    return "urn:ogc:def:crs," + member + primary + "," + member +
+           ObHelpers::convertNumericToText(secCompoundCode);
+}
+
+std::string AbstractCrs::getAsURL(const std::string& urlBase, const std::string& urlTemplate,
+                                  const std::string& urlCompoundTemplate) const {
+    if (primaryCode == 0) {
+        throw ObHelpers::UnexpectedException(
+            "URL representation for unknown or default SRS requested.");
+    }
+    const std::string& fragment = secCompoundCode == 0 ? urlTemplate : urlCompoundTemplate;
+    const std::string primary = ObHelpers::convertNumericToText(primaryCode);
+    const std::string secondary = ObHelpers::convertNumericToText(secCompoundCode);
+    std::string url = urlBase + "#";
+    for (const char c : fragment) {
+        if (c == primaryCodeByte) {
+            url += primary;
+        } else if (c == secondaryCodeByte) {
+            url += secondary;
+        } else {
+            url += c;
+        }
+    }
+    return url;
+}
+
+std::string AbstractCrs::getAliasOrAsFormat(const CRSindicationFormatInfo& info,
+                                            bool useAlias) const {
+    if (useAlias && !alias.empty()) {
+        return alias;
+    }
+    switch (info.format) {
+    case OgcUrn:
+        return getAliasOrAsOgcURN(info.urnVersion, false);
+    case Url:
+        return getAsURL(info.urlBase, info.urlTemplate, info.urlCompoundTemplate);
+    case Identifier:
+        return getAliasOrIdentifier(false);
+    default:
+        return std::string();
+    }
+}
+
+std::string AbstractCrs::getAsText() const {
+    if (primaryCode == 0) {
+        throw ObHelpers::UnexpectedException(
+            "Text representation of an unknown or the default SRS requested.");
+    }
+    std::string text = identifier + ";" + (axisOrderEastNorthOrLonLat ? "EN" : "NE") + ";" +
+                       scaleFactorText(primaryScaleFactor);
+    if (secCompoundCode != 0) {
+        text += ";" + scaleFactorText(getCompoundScaleFactor());
+    }
+    return text;
+}
+
+} // namespace Terravex

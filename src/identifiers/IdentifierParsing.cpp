@@ -1,0 +1,282 @@
+// Reading CRS identifier texts: the entry createFromName and the parsers of
+// every accepted syntax. Each parser either returns a new CRS made through
+// createFromCode (owned by the caller) or null for a text not of its syntax;
+// whatever a parser made before failing is deleted. Every parser reads its
+// text once from the left, so its cost is linear in the text length.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/algorithm/string/classification.hpp>
+#include <boost/algorithm/string/split.hpp>
+#include <boost/range/iterator_range.hpp>
+
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/errors/TransformationException.h>
+#include <terravex/obhelpers/Conversion.h>
+#include <terravex/obhelpers/Exception.h>
+
+namespace Terravex {
+
+namespace {
+
+using CrsPtr = std::unique_ptr<AbstractCrs>;
+
+const std::string epsgPrefix = "EPSG:";
+const std::string wfs11Prefix = "urn:EPSG:geographicCRS:";
+const std::string gmlMarker = "epsg.xml#";
+
+// Length of the longest unprefixed code text ("code" or "code1*code2").
+constexpr std::string::size_type maxBareCodeLength = 13;
+
+unsigned int readCode(const std::string& text) {
+    return ObHelpers::convertTextToNumeric<unsigned int>(text);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
+                               bool onlyConfigured) const {
+    if (const AbstractCrs* const configured = getFromNameCache(name, false)) {
+        return Crs(configured);
+    }
+
+    CrsPtr crs(createFromURN(name));
+    if (!crs) {
+        crs.reset(createFromGML(name));
+    }
+    if (!crs) {
+        crs.reset(createFromEPSG(name, true));
+    }
+    if (!crs) {
+        crs.reset(createFromCrsURN_WFS_1_1(name));
+    }
+    if (!crs) {
+        if (throwIfUnavailable) {
+            throw CrsUnknownSyntaxOrAlias(name);
+        }
+        return Crs(0);
+    }
+
+    if (onlyConfigured && !isCrsAllowed(crs.get())) {
+        crs.reset();
+        if (throwIfUnavailable) {
+            throw CrsNotConfigured(name);
+        }
+        return Crs(0);
+    }
+    return Crs(crs.release());
+}
+
+AbstractCrs* CrsCreator::createFromURN(const std::string& name) const {
+    if (name.empty()) {
+        return nullptr;
+    }
+    const std::string::size_type firstColon = name.find(':');
+    if (firstColon == std::string::npos || name.compare(0, firstColon, "urn") != 0) {
+        return nullptr;
+    }
+    const std::string::size_type namespaceStart = firstColon + 1;
+    const std::string::size_type secondColon = name.find(':', namespaceStart);
+    const std::string::size_type namespaceLength =
+        secondColon == std::string::npos ? std::string::npos : secondColon - namespaceStart;
+    if (name.compare(namespaceStart, namespaceLength, "ogc") != 0 &&
+        name.compare(namespaceStart, namespaceLength, "x-ogc") != 0) {
+        return nullptr;
+    }
+    const std::uint64_t startPos = secondColon == std::string::npos ? name.size() : secondColon + 1;
+    return createFromOgcUrn(name, startPos);
+}
+
+AbstractCrs* CrsCreator::createFromOgcUrn(const std::string& name, std::uint64_t startPos) const {
+    // The URN body "def:crs:EPSG:version:code", optionally followed by a
+    // second member ",crs:EPSG:version:code". State 1 skips everything up to
+    // its last "," (so "crs,crs:" reads as one type segment), state 4 ends a
+    // code only at "," or at the end, and a third member is refused.
+    if (startPos >= name.size()) {
+        return nullptr;
+    }
+    int state = 0;
+    std::string firstSegment;
+    std::string typeSegment;
+    std::string authoritySegment;
+    std::string versions[2];
+    std::string codes[2];
+    bool readingFirstCode = true;
+
+    for (std::string::size_type pos = static_cast<std::string::size_type>(startPos);
+         pos < name.size(); ++pos) {
+        const char c = name[pos];
+        const int member = readingFirstCode ? 0 : 1;
+        switch (state) {
+        case 0:
+            if (c == ':') {
+                if (firstSegment != "def") {
+                    return nullptr;
+                }
+                state = 1;
+            } else {
+                firstSegment += c;
+            }
+            break;
+        case 1:
+            if (c == ':') {
+                if (typeSegment != "crs") {
+                    return nullptr;
+                }
+                typeSegment.clear();
+                state = 2;
+            } else if (c == ',') {
+                typeSegment.clear();
+            } else {
+                typeSegment += c;
+            }
+            break;
+        case 2:
+            if (c == ':') {
+                if (authoritySegment != "EPSG") {
+                    return nullptr;
+                }
+                authoritySegment.clear();
+                state = 3;
+            } else {
+                authoritySegment += c;
+            }
+            break;
+        case 3:
+            if (c == ':') {
+                state = 4;
+            } else {
+                versions[member] += c;
+            }
+            break;
+        default: // 4
+            if (c == ',') {
+                if (!readingFirstCode) {
+                    return nullptr;
+                }
+                readingFirstCode = false;
+                state = 1;
+            } else {
+                codes[member] += c;
+            }
+            break;
+        }
+    }
+
+    if (state != 4 || codes[0].empty()) {
+        return nullptr;
+    }
+    const unsigned int secondary = codes[1].empty() ? 0 : readCode(codes[1]);
+    const unsigned int primary = readCode(codes[0]);
+    CrsPtr crs(createFromCode(primary, secondary, true));
+    if (crs) {
+        // The members of a compound URN normally carry the same version; when
+        // they differ, the first member's version is kept.
+        crs->setUrnVersion(versions[0]);
+    }
+    return crs.release();
+}
+
+AbstractCrs* CrsCreator::createFromEPSG(const std::string& name, bool epsgDefaults) const {
+    const bool prefixed = startsWith(name, epsgPrefix);
+    if (!prefixed && name.size() > maxBareCodeLength) {
+        return nullptr;
+    }
+    const std::string::size_type start = prefixed ? epsgPrefix.size() : 0;
+
+    std::string primaryText;
+    std::string secondaryText;
+    const std::string::size_type star = name.find('*');
+    if (star != std::string::npos) {
+        // In the prefixed form the "EPSG:" after the "*" is skipped unread;
+        // a text too short to hold it names no secondary code.
+        const std::string::size_type secondaryStart = star + 1 + start;
+        if (secondaryStart > name.size()) {
+            return nullptr;
+        }
+        primaryText = name.substr(start, star - start);
+        secondaryText = name.substr(secondaryStart);
+    } else {
+        primaryText = name.substr(start);
+    }
+
+    try {
+        const unsigned int secondary = star != std::string::npos ? readCode(secondaryText) : 0;
+        const unsigned int primary = readCode(primaryText);
+        return createFromCode(primary, secondary, epsgDefaults);
+    } catch (const ObHelpers::ConversionError&) {
+        return nullptr;
+    }
+}
+
+AbstractCrs* CrsCreator::createFromCrsURN_WFS_1_1(const std::string& name) const {
+    if (!startsWith(name, wfs11Prefix)) {
+        return nullptr;
+    }
+    try {
+        return createFromCode(readCode(name.substr(wfs11Prefix.size())), 0, true);
+    } catch (const ObHelpers::ConversionError&) {
+        return nullptr;
+    }
+}
+
+AbstractCrs* CrsCreator::createFromGML(const std::string& name) const {
+    const std::string::size_type marker = name.rfind(gmlMarker);
+    if (marker == std::string::npos) {
+        return nullptr;
+    }
+    try {
+        CrsPtr crs(createFromCode(readCode(name.substr(marker + gmlMarker.size())), 0, true));
+        if (crs) {
+            // The URL names the CRS wherever the alias is preferred.
+            crs->setAlias(name);
+        }
+        return crs.release();
+    } catch (const ObHelpers::ConversionError&) {
+        return nullptr;
+    }
+}
+
+AbstractCrs* CrsCreator::createFromSpecialTextFormat(const std::string& text) const {
+    // name ";" axis ";" scale factor [";" compound scale factor]; the fields
+    // are taken as they stand and fields after the fourth are ignored.
+    using Field = boost::iterator_range<std::string::const_iterator>;
+    std::vector<Field> fields;
+    boost::algorithm::split(fields, text, boost::is_any_of(";"));
+    const auto fieldText = [&fields](std::size_t index) {
+        return std::string(fields[index].begin(), fields[index].end());
+    };
+
+    const std::string name = fields.empty() ? std::string() : fieldText(0);
+    const AbstractCrs* const configured = getFromNameCache(name, true);
+    if (!configured) {
+        throw CrsNotConfigured(name);
+    }
+    CrsPtr crs(configured->copy());
+    if (fields.size() > 1) {
+        crs->setAxisOrderEastNorthOrLonLat(fieldText(1) == "EN");
+    }
+    if (fields.size() > 2) {
+        crs->setPrimaryScaleFactor(ObHelpers::convertTextToNumeric<double>(fieldText(2)));
+    }
+    if (fields.size() > 3) {
+        crs->setSecCompoundScaleFactor(ObHelpers::convertTextToNumeric<double>(fieldText(3)));
+    }
+    if (fields.size() < 3) {
+        crs.reset();
+        if (text.empty()) {
+            throw FatalSubsystemError("114");
+        }
+        return nullptr;
+    }
+    return crs.release();
+}
+
+} // namespace Terravex
