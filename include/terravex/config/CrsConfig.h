@@ -84,19 +84,26 @@ protected:
     void cleanCodeAndIdentifierCache();
 
 private:
-    // Enters crs under key in cache unless the key is present; true if entered.
-    bool enter(std::map<std::string, const AbstractCrs*>& cache, const std::string& key,
-               const AbstractCrs* crs);
-    // Keeps obj when some key leads to it, destroys it otherwise.
-    void adopt(std::unique_ptr<AbstractCrs> obj, bool entered);
+    using CrsCache = std::map<std::string, const AbstractCrs*>;
+
+    // Enters object under key in cache unless the key is present; true if
+    // entered. While pending holds object (not yet owned by the
+    // configuration), the first entry moves it into ownedCrs; whatever is
+    // still pending when the caller ends is destroyed with pending.
+    bool enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
+               std::unique_ptr<AbstractCrs>& pending);
+    // Has the creator make a CRS from the OGC URN of crs with version and
+    // enters it under that URN's "urn:ogc:def:" and otherPrefix forms; a URN
+    // the creator yields no CRS for adds nothing.
+    void enterUrnForms(const AbstractCrs& crs, const std::string& version, const char* otherPrefix);
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
     CrsCreator* creator;
     std::map<std::string, std::string> configProperties;
     std::set<unsigned int> configuredCodes;
     std::set<std::string> configuredCrsIdentifiers;
-    std::map<std::string, const AbstractCrs*> codeCache;
-    std::map<std::string, const AbstractCrs*> nameCache;
+    CrsCache codeCache;
+    CrsCache nameCache;
     bool initialized;
     // Every object the two caches lead to, each once.
     std::vector<std::unique_ptr<AbstractCrs>> ownedCrs;
