@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -22,28 +23,33 @@ namespace {
 std::atomic<long> allocationCount{0};
 }
 
-void* operator new(std::size_t size) {
+// AddressSanitizer brings replacements of its own; there the count stays 0.
+#if !defined(__SANITIZE_ADDRESS__)
+// The replacements stay out of line, so that the compiler does not see
+// malloc() and free() behind new-expressions and warn of a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size != 0 ? size : 1)) {
         return p;
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
+__attribute__((noinline)) void* operator new[](std::size_t size) {
     return operator new(size);
 }
-void operator delete(void* p) noexcept {
+__attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
-void operator delete[](void* p) noexcept {
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
-void operator delete[](void* p, std::size_t) noexcept {
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace {
 
@@ -92,22 +98,30 @@ void BM_UnconfiguredParseAndCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_UnconfiguredParseAndCreate)->Unit(benchmark::kNanosecond);
 
-// Keeps the time per call of every run for the summary.
+// Keeps the time per call of each benchmark for the summary: the median
+// when repetitions are run, else the one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string& name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && medians.count(name) == 0)) {
+                nanoseconds[name] = run.GetAdjustedRealTime();
                 const auto allocs = run.counters.find("allocs_per_call");
-                allocations[run.benchmark_name()] =
-                    allocs != run.counters.end() ? allocs->second.value : -1;
+                allocations[name] = allocs != run.counters.end() ? allocs->second.value : -1;
+            }
+            if (median) {
+                medians.insert(name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> nanoseconds;
     std::map<std::string, double> allocations;
+
+private:
+    std::set<std::string> medians;
 };
 
 } // namespace
@@ -124,6 +138,9 @@ int main(int argc, char** argv) {
     const auto hit = reporter.nanoseconds.find("BM_ConfiguredNameCacheHit");
     const auto parse = reporter.nanoseconds.find("BM_UnconfiguredParseAndCreate");
     if (hit != reporter.nanoseconds.end() && parse != reporter.nanoseconds.end()) {
+#if defined(__SANITIZE_ADDRESS__)
+        std::printf("(allocations are not counted under AddressSanitizer)\n");
+#endif
         std::printf("name-cache hit: %.1f ns, %.2f allocations per call (goal: under 100 ns, 0)\n",
                     hit->second, reporter.allocations[hit->first]);
         std::printf("parse and create: %.1f ns, %.2f allocations per call\n", parse->second,

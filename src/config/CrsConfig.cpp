@@ -139,7 +139,9 @@ void CrsConfig::init() {
     creator->init();
     for (const CrsConfigData& record : *configuredCrs) {
         Crs crs = creator->createFromName(record.getIdentifier(), false, false);
-        if (!crs) {
+        // Code 0 (the unknown or the default CRS) names no EPSG CRS either;
+        // it has no text form to cache and must not count as configured.
+        if (!crs || crs->getPrimaryCode() == 0) {
             throw Misconfigured("The EPSG code \"" + record.getIdentifier() + "\" is unknown");
         }
         const unsigned int code = crs->getPrimaryCode();

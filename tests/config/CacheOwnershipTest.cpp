@@ -26,7 +26,10 @@ namespace {
 
 class CacheOwnership : public ::testing::Test {
 protected:
-    void SetUp() override { FakeLedger::reset(); }
+    void SetUp() override {
+        FakeLedger::reset();
+        fake = std::make_unique<FakeConfig>();
+    }
     void TearDown() override {
         fake.reset();
         EXPECT_TRUE(FakeLedger::liveCrs.empty()) << FakeLedger::liveCrs.size() << " CRSs leaked";
@@ -51,7 +54,7 @@ protected:
     }
     std::size_t live() const { return FakeLedger::liveCrs.size(); }
 
-    std::unique_ptr<FakeConfig> fake = std::make_unique<FakeConfig>();
+    std::unique_ptr<FakeConfig> fake;
 };
 
 TEST_F(CacheOwnership, OneRecordKeepsItsObjectAndTheTwoMadeFromUrns) {

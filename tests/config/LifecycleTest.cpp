@@ -130,6 +130,10 @@ TEST_F(ConfigLifecycle, UnknownIdentifierStopsInitNamingIt) {
         {{"", ""}, "The EPSG code \"\" is unknown"},
         {{"urn:ogc:def:crs:OGC:1.3:CRS84", ""},
          "The EPSG code \"urn:ogc:def:crs:OGC:1.3:CRS84\" is unknown"},
+        // Code 0 makes the unknown or the default CRS, which no EPSG code names.
+        {{"0", ""}, "The EPSG code \"0\" is unknown"},
+        {{"Nowhere", "EPSG:0"}, "The EPSG code \"EPSG:0\" is unknown"},
+        {{"EPSG:0*EPSG:5783", ""}, "The EPSG code \"EPSG:0*EPSG:5783\" is unknown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -144,6 +148,9 @@ TEST_F(ConfigLifecycle, UnknownIdentifierStopsInitNamingIt) {
         EXPECT_NE(nullptr, config->getFromNameCache("EPSG:4326", false));
         EXPECT_FALSE(config->isCrsConfigured(25832u));
         EXPECT_EQ(nullptr, config->getFromNameCache("EPSG:25832", false));
+        EXPECT_FALSE(config->isCrsConfigured(0u));
+        EXPECT_EQ(nullptr, config->getFromCodeCache("0", false));
+        EXPECT_EQ((Identifiers{"4326", "EPSG:4326"}), config->getConfiguredCrsIdentifiers());
     }
 }
 
