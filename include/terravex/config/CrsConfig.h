@@ -38,8 +38,9 @@ public:
                                         bool throwIfMissing) const override;
     virtual ~CrsConfig();
     // Initialises the factory, then resolves every record and fills the sets
-    // and caches. Throws Misconfigured ("No CrsCreator injected", an unknown
-    // record identifier) and whatever the factory throws.
+    // and caches. Throws Misconfigured ("No CrsCreator injected", a record
+    // identifier that gives no EPSG CRS) and whatever the factory throws;
+    // then the entries of the records before the failing one stay.
     virtual void init();
 
     // A configuration for the subsystem named by "USE_TERRAVEX_SUBSYSTEM"
@@ -48,10 +49,12 @@ public:
     // Throws Misconfigured for any id but "proj4".
     static CrsConfig* createConfigFromId(const std::string& id);
 
-    // Reads an XML document (root CrsConfiguration with CRS entries, or
-    // SRSList with SRS and EPSGCode entries) and appends its records. A
-    // malformed document throws boost::property_tree::xml_parser_error and
-    // adds nothing.
+    // Reads an XML document from the stream's position (root CrsConfiguration
+    // with CRS entries, or SRSList with SRS and EPSGCode entries) and appends
+    // its records, dropping duplicates. A stream not in a good state, a
+    // malformed document, an end tag naming another element and elements
+    // nested more than 100 deep throw boost::property_tree::xml_parser_error
+    // and add nothing. Entity declarations are not acted on.
     void configure(std::istringstream& in);
     // Stores a property unless the name is stored already.
     void setConfigProperty(const std::string& name, const std::string& value);
