@@ -38,8 +38,9 @@ public:
                                         bool throwIfMissing) const override;
     virtual ~CrsConfig();
     // Initialises the factory, then resolves every record and fills the sets
-    // and caches. Throws Misconfigured ("No CrsCreator injected", an unknown
-    // record identifier) and whatever the factory throws.
+    // and caches. Throws Misconfigured ("No CrsCreator injected", a record
+    // identifier that gives no EPSG CRS) and whatever the factory throws;
+    // then the entries of the records before the failing one stay.
     virtual void init();
 
     // A configuration for the subsystem named by "USE_TERRAVEX_SUBSYSTEM"
@@ -48,10 +49,12 @@ public:
     // Throws Misconfigured for any id but "proj4".
     static CrsConfig* createConfigFromId(const std::string& id);
 
-    // Reads an XML document (root CrsConfiguration with CRS entries, or
-    // SRSList with SRS and EPSGCode entries) and appends its records. A
-    // malformed document throws boost::property_tree::xml_parser_error and
-    // adds nothing.
+    // Reads an XML document from the stream's position (root CrsConfiguration
+    // with CRS entries, or SRSList with SRS and EPSGCode entries) and appends
+    // its records, dropping duplicates. A stream not in a good state, a
+    // malformed document, an end tag naming another element and elements
+    // nested more than 100 deep throw boost::property_tree::xml_parser_error
+    // and add nothing. Entity declarations are not acted on.
     void configure(std::istringstream& in);
     // Stores a property unless the name is stored already.
     void setConfigProperty(const std::string& name, const std::string& value);
@@ -84,19 +87,26 @@ protected:
     void cleanCodeAndIdentifierCache();
 
 private:
-    // Enters crs under key in cache unless the key is present; true if entered.
-    bool enter(std::map<std::string, const AbstractCrs*>& cache, const std::string& key,
-               const AbstractCrs* crs);
-    // Keeps obj when some key leads to it, destroys it otherwise.
-    void adopt(std::unique_ptr<AbstractCrs> obj, bool entered);
+    using CrsCache = std::map<std::string, const AbstractCrs*>;
+
+    // Enters object under key in cache unless the key is present; true if
+    // entered. While pending holds object (not yet owned by the
+    // configuration), the first entry moves it into ownedCrs; whatever is
+    // still pending when the caller ends is destroyed with pending.
+    bool enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
+               std::unique_ptr<AbstractCrs>& pending);
+    // Has the creator make a CRS from the OGC URN of crs with version and
+    // enters it under that URN's "urn:ogc:def:" and otherPrefix forms; a URN
+    // the creator yields no CRS for adds nothing.
+    void enterUrnForms(const AbstractCrs& crs, const std::string& version, const char* otherPrefix);
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
     CrsCreator* creator;
     std::map<std::string, std::string> configProperties;
     std::set<unsigned int> configuredCodes;
     std::set<std::string> configuredCrsIdentifiers;
-    std::map<std::string, const AbstractCrs*> codeCache;
-    std::map<std::string, const AbstractCrs*> nameCache;
+    CrsCache codeCache;
+    CrsCache nameCache;
     bool initialized;
     // Every object the two caches lead to, each once.
     std::vector<std::unique_ptr<AbstractCrs>> ownedCrs;

@@ -23,10 +23,10 @@ public:
     // and the (upper-cased, "EPSG:"-prefixed) code the identifier; otherwise
     // identifier is taken unchanged.
     CrsConfigData(const std::string& identifier, std::string mapToEpsgCode);
-    // From one element of a parsed configuration document: its text and the
-    // attributes mapToEpsgCode, numberOfDecimalPlaces,
-    // suppressDuplicatCoordinates and axisOrder. Never fails: unreadable
-    // attribute values count as absent.
+    // From one element of a parsed configuration document: its text (empty
+    // when it is only white space) and the attributes mapToEpsgCode,
+    // numberOfDecimalPlaces, suppressDuplicatCoordinates and axisOrder. Never
+    // fails: unreadable attribute values count as absent.
     explicit CrsConfigData(boost::property_tree::ptree::value_type node);
 
     std::string getIdentifier() const { return identifier; }

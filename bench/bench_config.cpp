@@ -1,0 +1,151 @@
+// Resolving a CRS identifier through the factory: a configured identifier
+// (one name-cache search, a borrowing handle) against the same text for a
+// configuration that does not know it (URN parsing and creation of a new
+// CRS). Prints the ratio and the heap allocations per call of each; a hit
+// is to allocate nothing and cost under 100 ns.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
+
+namespace {
+std::atomic<long> allocationCount{0};
+}
+
+// AddressSanitizer brings replacements of its own; there the count stays 0.
+#if !defined(__SANITIZE_ADDRESS__)
+// The replacements stay out of line, so that the compiler does not see
+// malloc() and free() behind new-expressions and warn of a mismatch.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#endif
+
+namespace {
+
+const std::string REQUESTED = "urn:ogc:def:crs:EPSG::4326";
+
+std::unique_ptr<Terravex::CrsConfig> makeConfig(const char* document) {
+    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
+    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    std::istringstream in(document);
+    config->configure(in);
+    config->init();
+    return config;
+}
+
+Terravex::CrsConfig& configured() {
+    static const std::unique_ptr<Terravex::CrsConfig> config =
+        makeConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CRS>3857</CRS>"
+                   "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS></CrsConfiguration>");
+    return *config;
+}
+
+Terravex::CrsConfig& unconfigured() {
+    static const std::unique_ptr<Terravex::CrsConfig> config = makeConfig("<CrsConfiguration/>");
+    return *config;
+}
+
+void resolve(benchmark::State& state, const Terravex::CrsCreator& creator) {
+    // Warm up: PROJ definitions are made once per code and process.
+    benchmark::DoNotOptimize(creator.createFromName(REQUESTED, true, false).get());
+    const long before = allocationCount.load();
+    for (auto _ : state) {
+        Terravex::Crs crs = creator.createFromName(REQUESTED, true, false);
+        benchmark::DoNotOptimize(crs.get());
+    }
+    state.counters["allocs_per_call"] = static_cast<double>(allocationCount.load() - before) /
+                                        static_cast<double>(state.iterations());
+}
+
+void BM_ConfiguredNameCacheHit(benchmark::State& state) {
+    resolve(state, configured().getCreator());
+}
+BENCHMARK(BM_ConfiguredNameCacheHit)->Unit(benchmark::kNanosecond);
+
+void BM_UnconfiguredParseAndCreate(benchmark::State& state) {
+    resolve(state, unconfigured().getCreator());
+}
+BENCHMARK(BM_UnconfiguredParseAndCreate)->Unit(benchmark::kNanosecond);
+
+// Keeps the time per call of each benchmark for the summary: the median
+// when repetitions are run, else the one run.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && medians.count(name) == 0)) {
+                nanoseconds[name] = run.GetAdjustedRealTime();
+                const auto allocs = run.counters.find("allocs_per_call");
+                allocations[name] = allocs != run.counters.end() ? allocs->second.value : -1;
+            }
+            if (median) {
+                medians.insert(name);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> allocations;
+
+private:
+    std::set<std::string> medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto hit = reporter.nanoseconds.find("BM_ConfiguredNameCacheHit");
+    const auto parse = reporter.nanoseconds.find("BM_UnconfiguredParseAndCreate");
+    if (hit != reporter.nanoseconds.end() && parse != reporter.nanoseconds.end()) {
+#if defined(__SANITIZE_ADDRESS__)
+        std::printf("(allocations are not counted under AddressSanitizer)\n");
+#endif
+        std::printf("name-cache hit: %.1f ns, %.2f allocations per call (goal: under 100 ns, 0)\n",
+                    hit->second, reporter.allocations[hit->first]);
+        std::printf("parse and create: %.1f ns, %.2f allocations per call\n", parse->second,
+                    reporter.allocations[parse->first]);
+        std::printf("parse and create / hit: %.1f\n", parse->second / hit->second);
+    }
+    return 0;
+}

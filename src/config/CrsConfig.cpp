@@ -1,0 +1,194 @@
+// The configuration's life: creation with its factory, configuration
+// documents and properties, initialisation, re-initialisation, merging and
+// the queries on the configured CRSs.
+#include <terravex/config/CrsConfig.h>
+
+#include <cstdlib>
+#include <iterator>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/errors/TransformationException.h>
+
+#include "config/DocumentCheck.h"
+
+namespace Terravex {
+
+namespace {
+
+bool containsRecord(const std::list<CrsConfigData>& records, const CrsConfigData& record) {
+    for (const CrsConfigData& present : records) {
+        if (present.sameIdentifierOrAliases(record)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The whole document from the stream's position on, parsed by the XML
+// reader. A stream that is not in a good state, a document nested too
+// deeply and one the reader rejects all throw xml_parser_error.
+void readDocument(std::istringstream& in, boost::property_tree::ptree& tree) {
+    if (!in.good()) {
+        // The reader refuses such a stream with its own error.
+        boost::property_tree::read_xml(in, tree);
+        throw boost::property_tree::xml_parser_error("read error", std::string(), 0);
+    }
+    std::string text{std::istreambuf_iterator<char>(in.rdbuf()), std::istreambuf_iterator<char>()};
+    config::checkDocumentStructure(text, config::MAX_ELEMENT_DEPTH);
+    std::istringstream document(std::move(text));
+    boost::property_tree::read_xml(document, tree);
+}
+
+} // namespace
+
+CrsConfig::CrsConfig()
+    : configuredCrs(std::make_unique<std::list<CrsConfigData>>()), creator(nullptr),
+      initialized(false) {}
+
+CrsConfig::~CrsConfig() {
+    // Cached CRSs refer to the creator, so they go first.
+    cleanCodeAndIdentifierCache();
+    configuredCrs.reset();
+    delete creator;
+}
+
+CrsConfig* CrsConfig::createDefaultConfigOrFromEnvVar() {
+    const char* subsystem = std::getenv("USE_TERRAVEX_SUBSYSTEM");
+    return createConfigFromId(subsystem != nullptr ? std::string(subsystem) : std::string("proj4"));
+}
+
+CrsConfig* CrsConfig::createConfigFromId(const std::string& id) {
+    if (id != "proj4") {
+        throw Misconfigured("The coordinate transformation subsystem " + id +
+                            " is unknown and not available!");
+    }
+    std::unique_ptr<CrsConfig> config(new CrsConfig());
+    config->injectCreator(new Proj4CrsCreator(*config));
+    return config.release();
+}
+
+void CrsConfig::configure(std::istringstream& in) {
+    boost::property_tree::ptree tree;
+    readDocument(in, tree);
+
+    // Collected apart first so that the list changes in one step at the end.
+    std::list<CrsConfigData> added;
+    const auto readEntries = [&](const char* rootName, const char* entryName,
+                                 const char* otherEntryName) {
+        for (const boost::property_tree::ptree::value_type& root : tree) {
+            if (root.first != rootName) {
+                continue;
+            }
+            for (const boost::property_tree::ptree::value_type& entry : root.second) {
+                if (entry.first != entryName &&
+                    (otherEntryName == nullptr || entry.first != otherEntryName)) {
+                    continue;
+                }
+                CrsConfigData record(entry);
+                if (!containsRecord(*configuredCrs, record) && !containsRecord(added, record)) {
+                    added.push_back(std::move(record));
+                }
+            }
+            return; // only the first root of that name
+        }
+    };
+    readEntries("CrsConfiguration", "CRS", nullptr);
+    readEntries("SRSList", "SRS", "EPSGCode");
+    configuredCrs->splice(configuredCrs->end(), added);
+}
+
+void CrsConfig::setConfigProperty(const std::string& name, const std::string& value) {
+    configProperties.emplace(name, value);
+}
+
+std::string CrsConfig::getConfigProperty(const std::string& name) const {
+    const auto found = configProperties.find(name);
+    return found != configProperties.end() ? found->second : std::string();
+}
+
+void CrsConfig::injectCreator(CrsCreator* offered) {
+    if (creator == nullptr) {
+        creator = offered;
+    }
+}
+
+bool CrsConfig::addCrsConfigData(const CrsConfigData& record) {
+    if (containsRecord(*configuredCrs, record)) {
+        return false;
+    }
+    configuredCrs->push_back(record);
+    return true;
+}
+
+bool CrsConfig::isCrsConfigured(unsigned int code) const {
+    return configuredCodes.find(code) != configuredCodes.end();
+}
+
+bool CrsConfig::isCrsConfigured(const std::string& name) const {
+    return nameCache.find(name) != nameCache.end();
+}
+
+void CrsConfig::init() {
+    if (creator == nullptr) {
+        throw Misconfigured("No CrsCreator injected");
+    }
+    creator->init();
+    for (const CrsConfigData& record : *configuredCrs) {
+        Crs crs = creator->createFromName(record.getIdentifier(), false, false);
+        // Code 0 (the unknown or the default CRS) names no EPSG CRS either;
+        // it has no text form to cache and must not count as configured.
+        if (!crs || crs->getPrimaryCode() == 0) {
+            throw Misconfigured("The EPSG code \"" + record.getIdentifier() + "\" is unknown");
+        }
+        const unsigned int code = crs->getPrimaryCode();
+        configuredCodes.insert(code);
+        configuredCrsIdentifiers.insert(std::to_string(code));
+        configuredCrsIdentifiers.insert(crs->getAliasOrIdentifier(false));
+
+        if (record.isMapped()) {
+            // A private copy carries the alias and the record's axis order;
+            // the object the handle holds (perhaps a cached one) stays as it is.
+            Crs aliased(crs);
+            AbstractCrs* modifiable = aliased.getModifiableCopy();
+            modifiable->setAlias(record.getAlias());
+            if (const boost::optional<bool> axisOrder = record.getAxisOrderEastNorthOrLonLat()) {
+                modifiable->setAxisOrderEastNorthOrLonLat(*axisOrder);
+            }
+            const std::string alias = modifiable->getAliasOrIdentifier(true);
+            configuredCrsIdentifiers.insert(alias);
+            std::unique_ptr<AbstractCrs> entry(modifiable->copy());
+            enter(nameCache, alias, entry.get(), entry);
+        }
+
+        cacheLongNameAndCode(crs->copy());
+    }
+    initialized = true;
+}
+
+void CrsConfig::reinit() {
+    cleanCodeAndIdentifierCache();
+    configuredCodes.clear();
+    configuredCrsIdentifiers.clear();
+    init();
+}
+
+void CrsConfig::merge(CrsConfig& other) {
+    for (const CrsConfigData& record : *configuredCrs) {
+        other.addCrsConfigData(record);
+    }
+    if (other.initialized) {
+        other.reinit();
+    }
+    for (const CrsConfigData& record : *other.configuredCrs) {
+        addCrsConfigData(record);
+    }
+    if (initialized) {
+        reinit();
+    }
+}
+
+} // namespace Terravex

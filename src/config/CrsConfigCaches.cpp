@@ -1,0 +1,98 @@
+// The name and code caches: every code and name form a configured CRS
+// answers to, the lookups, and the ownership of the cached objects.
+#include <terravex/config/CrsConfig.h>
+
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/errors/TransformationException.h>
+
+namespace Terravex {
+
+const AbstractCrs* CrsConfig::getFromNameCache(const std::string& name, bool throwIfMissing) const {
+    const auto found = nameCache.find(name);
+    if (found != nameCache.end()) {
+        return found->second;
+    }
+    if (throwIfMissing) {
+        throw CrsNotConfigured(name);
+    }
+    return nullptr;
+}
+
+const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool throwIfMissing) const {
+    const auto found = codeCache.find(code);
+    if (found != codeCache.end()) {
+        return found->second;
+    }
+    if (throwIfMissing) {
+        throw CrsNotConfigured(code);
+    }
+    return nullptr;
+}
+
+bool CrsConfig::enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
+                      std::unique_ptr<AbstractCrs>& pending) {
+    const auto hint = cache.lower_bound(key);
+    if (hint != cache.end() && hint->first == key) {
+        return false;
+    }
+    const auto entered = cache.emplace_hint(hint, key, object);
+    if (pending) {
+        try {
+            ownedCrs.push_back(std::move(pending));
+        } catch (...) {
+            // No key may lead to an object the configuration does not own.
+            cache.erase(entered);
+            throw;
+        }
+    }
+    return true;
+}
+
+void CrsConfig::cacheLongNameAndCode(AbstractCrs* crs) {
+    std::unique_ptr<AbstractCrs> pending(crs);
+    if (crs == nullptr) {
+        return;
+    }
+    if (creator == nullptr) {
+        throw Misconfigured("No CrsCreator injected");
+    }
+    const unsigned int secondary = crs->getSecCompoundCode();
+    const std::string suffix = secondary != 0 ? "*" + std::to_string(secondary) : std::string();
+    const std::string code = std::to_string(crs->getPrimaryCode()) + suffix;
+
+    enter(codeCache, code, crs, pending);
+    enter(nameCache, crs->getAliasOrIdentifier(false), crs, pending);
+    enter(nameCache, crs->getAliasOrAsOgcURN(std::string(), false), crs, pending);
+    enter(nameCache, crs->getAsText(), crs, pending);
+    enter(nameCache, code, crs, pending);
+    enter(nameCache, "urn:EPSG:geographicCRS:" + code, crs, pending);
+    // crs stays alive below: either the configuration owns it now, or
+    // pending still does until this function ends.
+    enterUrnForms(*crs, "6.12", "urn:x-ogc:def:");
+    enterUrnForms(*crs, std::string(), "urn:ogc:def:crs,");
+}
+
+void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version,
+                              const char* otherPrefix) {
+    const std::string member = "crs:EPSG:" + version + ":";
+    const unsigned int secondary = crs.getSecCompoundCode();
+    const std::string compoundTail =
+        secondary != 0 ? "," + member + std::to_string(secondary) : std::string();
+    std::unique_ptr<AbstractCrs> made(creator->createFromURN(
+        "urn:ogc:def:" + member + std::to_string(crs.getPrimaryCode()) + compoundTail));
+    if (!made) {
+        return; // no object, no keys for it
+    }
+    const AbstractCrs* object = made.get();
+    const std::string tail = member + std::to_string(object->getPrimaryCode()) + compoundTail;
+    enter(nameCache, "urn:ogc:def:" + tail, object, made);
+    enter(nameCache, otherPrefix + tail, object, made);
+}
+
+void CrsConfig::cleanCodeAndIdentifierCache() {
+    codeCache.clear();
+    nameCache.clear();
+    ownedCrs.clear();
+}
+
+} // namespace Terravex

@@ -1,0 +1,250 @@
+// The name and code caches filled by the PROJ-backed factory: every key
+// form of a configured CRS, what each leads to, the misses, and the road of
+// one request from a configured URN to a transformed point.
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/errors/TransformationException.h>
+
+#include "config/ConfigTestSupport.h"
+
+using Terravex::AbstractCrs;
+using Terravex::CrsConfig;
+using Terravex::CrsConfigData;
+using Terravex::test::configureWith;
+using Terravex::test::makeProjConfig;
+
+namespace {
+
+enum Leads { FIRST, SECOND, THIRD, NONE };
+enum Cache { NAME, CODE };
+
+struct KeyCase {
+    Cache cache;
+    std::string key;
+    Leads leads;
+};
+
+class CacheKeys : public ::testing::Test {
+protected:
+    void initWith(const char* identifier) {
+        config->addCrsConfigData(CrsConfigData(identifier, ""));
+        config->init();
+    }
+    const AbstractCrs* lookup(Cache cache, const std::string& key) const {
+        return cache == NAME ? config->getFromNameCache(key, false)
+                             : config->getFromCodeCache(key, false);
+    }
+    // The keys of cases lead to three distinct objects as marked; the first
+    // is the one entered under the configured identifier.
+    void expectKeys(const char* identifier, const KeyCase* begin, const KeyCase* end) {
+        const AbstractCrs* objects[3] = {config->getFromNameCache(identifier, true), nullptr,
+                                         nullptr};
+        for (const KeyCase* c = begin; c != end; ++c) {
+            SCOPED_TRACE((c->cache == NAME ? "name " : "code ") + c->key);
+            const AbstractCrs* found = lookup(c->cache, c->key);
+            if (c->leads == NONE) {
+                EXPECT_EQ(nullptr, found);
+                continue;
+            }
+            ASSERT_NE(nullptr, found);
+            if (objects[c->leads] == nullptr) {
+                objects[c->leads] = found;
+            }
+            EXPECT_EQ(objects[c->leads], found);
+        }
+        EXPECT_NE(objects[FIRST], objects[SECOND]);
+        EXPECT_NE(objects[FIRST], objects[THIRD]);
+        EXPECT_NE(objects[SECOND], objects[THIRD]);
+    }
+
+    std::unique_ptr<CrsConfig> config = makeProjConfig();
+};
+
+TEST_F(CacheKeys, EveryFormOfASimpleCrs) {
+    initWith("EPSG:4326");
+    const AbstractCrs* crs = config->getFromNameCache("EPSG:4326", true);
+    const KeyCase cases[] = {
+        {CODE, "4326", FIRST},
+        {NAME, "EPSG:4326", FIRST},
+        {NAME, "urn:ogc:def:crs:EPSG::4326", FIRST},
+        {NAME, crs->getAsText(), FIRST},
+        {NAME, "4326", FIRST},
+        {NAME, "urn:EPSG:geographicCRS:4326", FIRST},
+        {NAME, "urn:ogc:def:crs:EPSG:6.12:4326", SECOND},
+        {NAME, "urn:x-ogc:def:crs:EPSG:6.12:4326", SECOND},
+        {NAME, "urn:ogc:def:crs,crs:EPSG::4326", THIRD},
+        // Keys are exact: no case folding, no trimming, no other map.
+        {NAME, "epsg:4326", NONE},
+        {NAME, "URN:OGC:DEF:CRS:EPSG::4326", NONE},
+        {NAME, " EPSG:4326", NONE},
+        {NAME, "EPSG:4326 ", NONE},
+        {NAME, "urn:x-ogc:def:crs:EPSG::4326", NONE},
+        {CODE, "EPSG:4326", NONE},
+        {CODE, " 4326", NONE},
+    };
+    expectKeys("EPSG:4326", std::begin(cases), std::end(cases));
+    EXPECT_EQ(0u, crs->getAsText().find("EPSG:4326;"));
+    EXPECT_EQ("6.12",
+              config->getFromNameCache("urn:ogc:def:crs:EPSG:6.12:4326", true)->getUrnVersion());
+    EXPECT_EQ("", crs->getUrnVersion());
+}
+
+TEST_F(CacheKeys, EveryFormOfACompoundCrs) {
+    initWith("EPSG:31467*EPSG:5783");
+    const AbstractCrs* crs = config->getFromNameCache("EPSG:31467*EPSG:5783", true);
+    ASSERT_EQ(5783u, crs->getSecCompoundCode());
+    const KeyCase cases[] = {
+        {CODE, "31467*5783", FIRST},
+        {NAME, "EPSG:31467*EPSG:5783", FIRST},
+        {NAME, "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", FIRST},
+        {NAME, crs->getAsText(), FIRST},
+        {NAME, "31467*5783", FIRST},
+        {NAME, "urn:EPSG:geographicCRS:31467*5783", FIRST},
+        {NAME, "urn:ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783", SECOND},
+        {NAME, "urn:x-ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783", SECOND},
+        {NAME, "urn:ogc:def:crs:EPSG::31467,crs:EPSG::5783", THIRD},
+        {CODE, "31467", NONE},
+        {NAME, "EPSG:31467", NONE},
+        {NAME, "urn:ogc:def:crs:EPSG::31467", NONE},
+    };
+    expectKeys("EPSG:31467*EPSG:5783", std::begin(cases), std::end(cases));
+    EXPECT_EQ(5783u,
+              config->getFromNameCache("urn:ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783", true)
+                  ->getSecCompoundCode());
+    EXPECT_TRUE(config->isCrsConfigured(31467u));
+    EXPECT_FALSE(config->isCrsConfigured(5783u));
+}
+
+TEST_F(CacheKeys, MissesThrowCrsNotConfiguredOnRequest) {
+    initWith("EPSG:4326");
+    EXPECT_EQ(nullptr, config->getFromNameCache("EPSG:9999", false));
+    static const struct {
+        Cache cache;
+        const char* key;
+    } cases[] = {{NAME, "EPSG:9999"}, {NAME, "epsg:4326"}, {CODE, "9999"}, {NAME, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        try {
+            if (c.cache == NAME) {
+                config->getFromNameCache(c.key, true);
+            } else {
+                config->getFromCodeCache(c.key, true);
+            }
+            FAIL() << "no exception";
+        } catch (const Terravex::CrsNotConfigured& e) {
+            EXPECT_EQ(std::string("The requested CRS ") + c.key +
+                          " is not set up in the configuration",
+                      e.what());
+            EXPECT_EQ("zqCrsUnavailable", e.getServiceExceptionCode());
+        }
+    }
+}
+
+TEST_F(CacheKeys, LookupsMissBeforeInit) {
+    config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+    EXPECT_EQ(nullptr, config->getFromNameCache("EPSG:4326", false));
+    EXPECT_EQ(nullptr, config->getFromCodeCache("4326", false));
+    EXPECT_THROW(config->getFromNameCache("EPSG:4326", true), Terravex::CrsNotConfigured);
+}
+
+TEST_F(CacheKeys, FirstRecordOfACodeOwnsItsKeys) {
+    config->addCrsConfigData(CrsConfigData("EPSG:31467", ""));
+    config->addCrsConfigData(CrsConfigData("GK3", "31467"));
+    config->init();
+    const AbstractCrs* plain = config->getFromNameCache("EPSG:31467", true);
+    const AbstractCrs* alias = config->getFromNameCache("GK3", true);
+    EXPECT_NE(plain, alias);
+    EXPECT_EQ("GK3", alias->getAlias());
+    for (const char* key :
+         {"31467", "urn:ogc:def:crs:EPSG::31467", "urn:EPSG:geographicCRS:31467"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(plain, config->getFromNameCache(key, true));
+        EXPECT_EQ("", config->getFromNameCache(key, true)->getAlias());
+    }
+    EXPECT_EQ(plain, config->getFromCodeCache("31467", true));
+}
+
+TEST_F(CacheKeys, MergeRebuildsTheCachesWithRecordsAddedSinceInit) {
+    initWith("EPSG:25832");
+    config->addCrsConfigData(CrsConfigData("UTM32", "25832"));
+    EXPECT_EQ(nullptr, config->getFromNameCache("UTM32", false));
+    std::unique_ptr<CrsConfig> unused = makeProjConfig();
+    config->merge(*unused);
+    EXPECT_EQ("UTM32", config->getFromNameCache("UTM32", true)->getAlias());
+    EXPECT_EQ(config->getFromNameCache("EPSG:25832", true),
+              config->getFromCodeCache("25832", true));
+    EXPECT_EQ(2u, unused->getConfiguredCrs()->size());
+    EXPECT_FALSE(unused->isInitialized());
+}
+
+// A server configured with EPSG:4326 and EPSG:25832 is asked for a point
+// given in urn:ogc:def:crs:EPSG::4326, to be delivered in EPSG:25832.
+TEST_F(CacheKeys, RoadOfOneRequest) {
+    configureWith(*config, "<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS></CrsConfiguration>");
+    config->init();
+    const Terravex::CrsCreator& creator = config->getCreator();
+
+    Terravex::Crs source = creator.createFromName("urn:ogc:def:crs:EPSG::4326", true, true);
+    Terravex::Crs target = creator.createFromName("EPSG:25832", true, true);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(source.isHoldingConst());
+    EXPECT_TRUE(target.isHoldingConst());
+    EXPECT_EQ(config->getFromNameCache("EPSG:4326", true), source.get());
+    EXPECT_EQ(config->getFromNameCache("urn:ogc:def:crs:EPSG::25832", true), target.get());
+
+    // EPSG:4326 is latitude first, EPSG:25832 easting first.
+    double x = 50.0;
+    double y = 8.0;
+    source->transformTo(target, x, y);
+    EXPECT_NEAR(428333.55, x, 0.5);
+    EXPECT_NEAR(5539109.82, y, 0.5);
+
+    // Not configured: refused when only configured CRSs are served.
+    EXPECT_THROW(creator.createFromName("EPSG:3857", true, true), Terravex::CrsNotConfigured);
+}
+
+TEST(ExampleConfiguration, LoadsAndInitialises) {
+    std::ifstream file(std::string(TERRAVEX_SOURCE_DIR) + "/examples/orbelin-crs.xml");
+    ASSERT_TRUE(file.good());
+    std::stringstream text;
+    text << file.rdbuf();
+    std::istringstream document(text.str());
+
+    std::unique_ptr<CrsConfig> config = makeProjConfig();
+    config->configure(document);
+    config->init();
+    EXPECT_TRUE(config->isInitialized());
+    for (unsigned int code : {4326u, 25832u, 3857u, 31467u, 4258u, 2056u}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(config->isCrsConfigured(code));
+    }
+    for (const char* name : {"CRS:84", "GK3", "urn:ogc:def:crs:EPSG::4326", "EPSG:25832"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(config->isCrsConfigured(name));
+    }
+    EXPECT_TRUE(config->getFromNameCache("GK3", true)->isAxisOrderEastNorthOrLonLat());
+    EXPECT_TRUE(config->getFromNameCache("CRS:84", true)->isAxisOrderEastNorthOrLonLat());
+
+    bool suppressing = false;
+    for (const CrsConfigData& record : *config->getConfiguredCrs()) {
+        suppressing = suppressing || record.getPreventDoubleCoordinateOutput();
+        if (record.getIdentifier() == "EPSG:4326" && !record.isMapped()) {
+            EXPECT_EQ(8, record.getNumberOfDecimalPlaces().value_or(-1));
+        }
+        if (record.getIdentifier() == "EPSG:25832") {
+            EXPECT_EQ(3, record.getNumberOfDecimalPlaces().value_or(-1));
+        }
+    }
+    EXPECT_TRUE(suppressing);
+}
+
+} // namespace
