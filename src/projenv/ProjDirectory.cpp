@@ -1,0 +1,81 @@
+// Set-up of the PROJ directory: which directory, the checks of it and its two
+// files, the axis-order table, and PROJ's search path. Done once per process.
+#include "projenv/ProjDirectory.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/errors/TransformationException.h>
+#include <terravex/obhelpers/Exception.h>
+#include <terravex/projenv/AxisOrder.h>
+
+#include "crs/ProjAdapter.h"
+#include "process/ProcessState.h"
+
+namespace Terravex {
+
+namespace {
+
+const char* const directoryProperty = "Proj4ConfigDir";
+const char* const directoryVariable = "ORBELIN_PROJ4_CONF_DIR";
+const char* const defaultDirectory = "/opt/orbelin/share/proj4";
+const char* const definitionFile = "epsg";
+const char* const axisOrderFile = "epsg-axisorder.csv";
+
+} // namespace
+
+void ensureFileInDirectory(const std::string& path) {
+    const boost::filesystem::path file(path);
+    if (boost::filesystem::is_regular_file(boost::filesystem::status(file))) {
+        return;
+    }
+    throw ObHelpers::FileNotFoundException("\"" + file.filename().string() +
+                                           "\" not found in directory \"" +
+                                           file.parent_path().string() + "\" !");
+}
+
+void Proj4CrsCreator::init() {
+    std::string directory = config.getConfigProperty(directoryProperty);
+    if (process::proj4DirectoryReady) {
+        return;
+    }
+    if (directory.empty()) {
+        if (const char* value = std::getenv(directoryVariable)) {
+            directory = value;
+        }
+    }
+    if (directory.empty()) {
+        directory = defaultDirectory;
+    }
+
+    const boost::filesystem::path directoryPath(directory);
+    if (!boost::filesystem::is_directory(boost::filesystem::status(directoryPath))) {
+        throw Misconfigured("Configured Proj4 directory \"" + directory + "\" not found!");
+    }
+    const std::string axisOrderPath = (directoryPath / axisOrderFile).string();
+    try {
+        ensureFileInDirectory((directoryPath / definitionFile).string());
+        ensureFileInDirectory(axisOrderPath);
+        readAxisOrderFile(axisOrderPath);
+    } catch (const ObHelpers::FileNotFoundException& missing) {
+        throw Misconfigured(missing.what());
+    }
+
+    // An error number left by an earlier PROJ call must not be taken for a
+    // failure of the search path.
+    projadapter::clearErrorNumber();
+    projadapter::setSearchPath(directory);
+    const int error = projadapter::lastErrorNumber();
+    if (error != 0) {
+        throw Misconfigured("Proj4 reported an error using configuration directory " + directory +
+                            projadapter::errorText(error));
+    }
+    process::proj4DirectoryReady = true;
+}
+
+} // namespace Terravex

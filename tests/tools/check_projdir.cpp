@@ -1,0 +1,193 @@
+// Checks a PROJ directory written by "terravex projdir": the library accepts
+// it (directory and file checks, axis-order file), the axis orders agree with
+// EPSG for well-known codes, and PROJ reads back from its "epsg" file the
+// definitions PROJ's database gives.
+//   check_projdir DIR [--all]   (--all: read back every code of the file)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <proj.h>
+#include <proj_experimental.h>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/projenv/AxisOrder.h>
+
+#include "process/ProcessState.h"
+
+namespace {
+
+int failures = 0;
+
+void fail(const std::string& text) {
+    std::fprintf(stderr, "check_projdir: %s\n", text.c_str());
+    ++failures;
+}
+
+void silence(void*, int, const char*) {}
+
+PJ_CONTEXT* makeContext(const std::string* searchPath) {
+    PJ_CONTEXT* context = proj_context_create();
+    proj_log_func(context, nullptr, silence);
+    if (searchPath != nullptr) {
+        const char* paths[] = {searchPath->c_str()};
+        proj_context_set_search_paths(context, 1, paths);
+        proj_context_use_proj4_init_rules(context, 1);
+    }
+    return context;
+}
+
+std::string projString(PJ_CONTEXT* context, const PJ* crs) {
+    const char* text = crs ? proj_as_proj_string(context, crs, PJ_PROJ_4, nullptr) : nullptr;
+    return text ? text : "";
+}
+
+// The definition PROJ builds from "+init=epsg:<code>" with the directory as
+// its only search path.
+std::string fromInitFile(PJ_CONTEXT* context, unsigned int code) {
+    PJ* crs = proj_create(context, ("+init=epsg:" + std::to_string(code)).c_str());
+    const std::string text = projString(context, crs);
+    proj_destroy(crs);
+    return text;
+}
+
+// The PROJ string of the code in PROJ's database, with its datum shift to
+// WGS 84 where the database has a direct one.
+std::string databaseString(PJ_CONTEXT* context, unsigned int code) {
+    PJ* crs = proj_create_from_database(context, "EPSG", std::to_string(code).c_str(),
+                                        PJ_CATEGORY_CRS, 0, nullptr);
+    // Vertical CRSs are written unbound (PROJ drops their geoid grid when it
+    // reads them from an init file).
+    PJ* bound = crs && proj_get_type(crs) != PJ_TYPE_VERTICAL_CRS
+                    ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr)
+                    : nullptr;
+    std::string text = projString(context, bound);
+    if (text.empty()) {
+        text = projString(context, crs);
+    }
+    proj_destroy(bound);
+    proj_destroy(crs);
+    return text;
+}
+
+// The definition PROJ builds from text in context, or "" when it cannot.
+std::string reparsed(PJ_CONTEXT* context, const std::string& text) {
+    PJ* crs = proj_create(context, text.c_str());
+    const std::string definition = projString(context, crs);
+    proj_destroy(crs);
+    return definition;
+}
+
+std::vector<unsigned int> codesOfFile(const std::string& path) {
+    std::vector<unsigned int> codes;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 1 && line[0] == '<') {
+            codes.push_back(static_cast<unsigned int>(std::strtoul(line.c_str() + 1, nullptr, 10)));
+        }
+    }
+    return codes;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: check_projdir DIR [--all]\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    const bool all = argc > 2 && std::strcmp(argv[2], "--all") == 0;
+
+    // The library's own set-up of the directory.
+    try {
+        setenv("ORBELIN_PROJ4_CONF_DIR", directory.c_str(), 1);
+        Terravex::CrsConfig config;
+        config.setConfigProperty("Proj4ConfigDir", directory);
+        Terravex::Proj4CrsCreator creator(config);
+        creator.init();
+    } catch (const std::exception& e) {
+        fail(std::string("the library rejects the directory: ") + e.what());
+        return 1;
+    }
+    if (!Terravex::process::proj4DirectoryReady) {
+        fail("the library did not finish setting up the directory");
+    }
+
+    // Every row of the axis-order file is a code of its own.
+    std::size_t rows = 0;
+    {
+        std::ifstream in(directory + "/epsg-axisorder.csv");
+        std::string line;
+        while (std::getline(in, line)) {
+            ++rows;
+        }
+    }
+    if (rows == 0 || Terravex::process::axisOrderTable.size() != rows) {
+        fail("axis-order table holds " + std::to_string(Terravex::process::axisOrderTable.size()) +
+             " codes for " + std::to_string(rows) + " rows");
+    }
+
+    static const struct {
+        unsigned int code;
+        bool eastNorth;
+    } axisOrders[] = {
+        {4326, false}, {4258, false},  {3857, true},  {25832, true}, {31467, false},
+        {2056, true},  {27700, true},  {28992, true}, {3035, false}, {4979, false},
+        {3031, true},  {32661, false}, {5041, true},  {3413, true},
+    };
+    for (const auto& expected : axisOrders) {
+        const std::optional<bool> found = Terravex::findEpsgAxisOrder(expected.code);
+        if (found != expected.eastNorth) {
+            fail("axis order of EPSG:" + std::to_string(expected.code) + " is " +
+                 (found ? (*found ? "en" : "ne") : "missing") + ", EPSG says " +
+                 (expected.eastNorth ? "en" : "ne"));
+        }
+    }
+    for (unsigned int code : {4978u, 5703u}) {
+        if (Terravex::findEpsgAxisOrder(code)) {
+            fail("EPSG:" + std::to_string(code) + " has no north or east first axis but is listed");
+        }
+    }
+
+    // PROJ reads the definitions back from the file as its database gives them.
+    PJ_CONTEXT* fileContext = makeContext(&directory);
+    PJ_CONTEXT* databaseContext = makeContext(nullptr);
+    std::vector<unsigned int> codes = {4326, 4258, 3857, 25832, 31467, 2056, 27700, 28992,
+                                       3035, 4979, 4978, 3031,  32661, 2065, 5555,  5703};
+    if (all) {
+        codes = codesOfFile(directory + "/epsg");
+    }
+    for (unsigned int code : codes) {
+        // As the database writes it, or as PROJ writes it again after reading
+        // that text (the last digit of a number can differ, and "+vunits" of a
+        // compound CRS is dropped).
+        const std::string read = fromInitFile(fileContext, code);
+        const std::string expected = databaseString(databaseContext, code);
+        if (read.empty() || (read != expected && read != reparsed(fileContext, expected))) {
+            fail("EPSG:" + std::to_string(code) + " reads back as \"" + read +
+                 "\", the database gives \"" + expected + "\"");
+        }
+    }
+    if (fromInitFile(fileContext, 31467).find("+towgs84=598.1,73.7,418.2") == std::string::npos) {
+        fail("EPSG:31467 lost its datum shift to WGS 84");
+    }
+    if (!fromInitFile(fileContext, 4294967295u).empty()) {
+        fail("a code missing from the file was found elsewhere");
+    }
+    proj_context_destroy(fileContext);
+    proj_context_destroy(databaseContext);
+
+    if (failures == 0) {
+        std::printf("check_projdir: %zu codes read back, %zu axis orders\n", codes.size(), rows);
+    }
+    return failures == 0 ? 0 : 1;
+}
