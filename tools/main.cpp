@@ -17,6 +17,16 @@ int reportUsageError(const std::string& message) {
     return tool::EXIT_BAD_USAGE;
 }
 
+// "resolve, transform, ..." for a message.
+std::string subcommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += names.empty() ? "" : ", ";
+        names += command->get_name();
+    }
+    return names;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +45,11 @@ int main(int argc, char** argv) {
         } catch (const CLI::ParseError& e) {
             if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
                 return app.exit(e);
+            }
+            if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+                return reportUsageError("unknown subcommand " +
+                                        tool::printable(argv[1], 200, false) + " (" +
+                                        subcommandNames(app) + ")");
             }
             return reportUsageError(tool::printable(e.what(), 1000, false));
         }
