@@ -152,7 +152,7 @@ std::string render(const Json& item) {
         }
         output += ")";
     }
-    line("as TARGET:", output);
+    line("output settings:", output);
     return out;
 }
 

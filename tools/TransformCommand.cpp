@@ -284,6 +284,12 @@ public:
                 failed = true;
                 continue;
             }
+            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) ||
+                (count == 3 && !std::isfinite(v[2]))) {
+                fail(number, "the transformation gave no finite coordinates");
+                failed = true;
+                continue;
+            }
             char* const start = out.reserve(3 * NUMBER_ROOM);
             char* p = start;
             for (int i = 0; i < count; ++i) {
