@@ -24,10 +24,5 @@ private:
     CLI::App* subcommand;
 };
 
-// Exit statuses of the program.
-constexpr int exitSuccess = 0;
-constexpr int exitFailure = 1;
-constexpr int exitUsage = 2;
-
 } // namespace tool
 } // namespace Terravex

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "CommandSupport.h"
 #include "ProjDirGenerator.h"
 
 namespace Terravex {
@@ -70,11 +71,11 @@ int ProjDirCommand::run() {
         const ProjDirReport report = generateProjDirectory(directory, jobs, progress);
         bar.clear();
         std::cout << summaryLine(report, directory) << std::endl;
-        return exitSuccess;
+        return ::tool::EXIT_ALL_DONE;
     } catch (const std::exception& e) {
         bar.clear();
         std::cerr << "terravex projdir: " << e.what() << std::endl;
-        return exitFailure;
+        return ::tool::EXIT_SOME_FAILED;
     }
 }
 

@@ -12,7 +12,7 @@ class ProjDirCommand : public Command {
 public:
     explicit ProjDirCommand(CLI::App& app);
     // Prints the summary on stdout, a progress bar on stderr when it is a
-    // terminal; failures give one line on stderr and exitFailure.
+    // terminal; failures give one line on stderr and exit status 1.
     int run() override;
 
 private:

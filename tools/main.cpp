@@ -1,30 +1,68 @@
-// The terravex command-line program: one subcommand per Command.
-#include <memory>
-#include <vector>
+// terravex: the command-line face of the library. Each subcommand lives in a
+// file of its own and registers itself on the application here.
+#include <iostream>
 
 #include <CLI/CLI.hpp>
 
-#include "Command.h"
+#include "CommandSupport.h"
 #include "ProjDirCommand.h"
+#include "ResolveCommand.h"
+#include "TransformCommand.h"
+
+namespace {
+
+constexpr const char* USAGE_HINT = "Run with --help for more information.";
+
+int reportUsageError(const std::string& message) {
+    std::cerr << "terravex: " << message << "\n" << USAGE_HINT << "\n";
+    return tool::EXIT_BAD_USAGE;
+}
+
+// "resolve, transform, ..." for a message.
+std::string subcommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += names.empty() ? "" : ", ";
+        names += command->get_name();
+    }
+    return names;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    using namespace Terravex::tool;
-    CLI::App app("Tools for the Terravex CRS library", "terravex");
-    app.require_subcommand(1);
-
-    std::vector<std::unique_ptr<Command>> commands;
-    commands.push_back(std::make_unique<ProjDirCommand>(app));
-
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // Help is printed with status 0; every other parse error is a usage error.
-        return app.exit(e) == 0 ? exitSuccess : exitUsage;
-    }
-    for (const auto& command : commands) {
-        if (command->selected()) {
-            return command->run();
+        CLI::App app{"CRS identifiers and coordinate transformation as a feature server sees them",
+                     "terravex"};
+        app.require_subcommand(1);
+        app.footer("Exit status: 0 all done, 1 some identifiers or points failed, 2 bad "
+                   "arguments or set-up.");
+        tool::addResolveCommand(app);
+        tool::addTransformCommand(app);
+        Terravex::tool::ProjDirCommand projdir(app);
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::RuntimeError& e) {
+            return e.get_exit_code();
+        } catch (const CLI::ParseError& e) {
+            if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+                return app.exit(e);
+            }
+            if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
+                return reportUsageError("unknown subcommand " +
+                                        tool::printable(argv[1], 200, false) + " (" +
+                                        subcommandNames(app) + ")");
+            }
+            return reportUsageError(tool::printable(e.what(), 1000, false));
         }
+        if (projdir.selected()) {
+            return projdir.run();
+        }
+        return tool::EXIT_ALL_DONE;
+    } catch (const tool::UsageError& e) {
+        return reportUsageError(e.what());
+    } catch (...) {
+        std::cerr << "terravex: " << tool::oneLine(tool::describeCurrentException()) << "\n";
+        return tool::EXIT_SOME_FAILED;
     }
-    return exitUsage;
 }

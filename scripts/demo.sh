@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The main job on a fresh machine: set up, build, write a PROJ directory from
+# the machine's PROJ database, then serve the example request: a point given
+# in urn:ogc:def:crs:EPSG::4326 delivered in EPSG:25832 with the example
+# configuration, and what the library makes of a few identifiers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake -S . -B build >/dev/null
+if ! cmake --build build -j "${JOBS:-$(nproc)}" >build/demo-build.log 2>&1; then
+    cat build/demo-build.log >&2
+    exit 1
+fi
+
+tool=build/tools/terravex
+config=examples/orbelin-crs.xml
+if [ ! -f build/proj/epsg ] || [ ! -f build/proj/epsg-axisorder.csv ]; then
+    "$tool" projdir build/proj
+fi
+
+# Prints a terravex command as a user types it, then runs it.
+show() {
+    echo "\$ terravex $*"
+    "$tool" "$@"
+    echo
+}
+
+echo '$ echo "50.0 8.0" | terravex transform --config '"$config"' --proj-dir build/proj --srs-name urn urn:ogc:def:crs:EPSG::4326 EPSG:25832'
+echo "50.0 8.0" | "$tool" transform --config "$config" --proj-dir build/proj --srs-name urn \
+    urn:ogc:def:crs:EPSG::4326 EPSG:25832
+echo
+
+show resolve --config "$config" --proj-dir build/proj urn:ogc:def:crs:EPSG:6.12:4326 GK3

@@ -1,0 +1,264 @@
+// terravex resolve: every accepted identifier form, the output forms, the
+// output settings a configuration gives, errors and the JSON Lines output.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRunner.h"
+
+using clitest::lines;
+using clitest::projDir;
+using clitest::runTool;
+using clitest::ScratchDir;
+using Json = nlohmann::json;
+using testing::HasSubstr;
+
+namespace {
+
+const std::string URL_BASE = "http://www.opengis.net/gml/srs/epsg.xml";
+
+struct Resolved {
+    int status;
+    std::vector<Json> items;
+    std::string err;
+};
+
+// resolve --json with the server configuration; each output line parsed.
+Resolved resolveJson(const std::vector<std::string>& identifiers,
+                     const std::vector<std::string>& options = {}) {
+    ScratchDir scratch;
+    std::vector<std::string> args{
+        "resolve", "--json",   "--proj-dir",
+        projDir(), "--config", scratch.write("config.xml", clitest::SERVER_CONFIG)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), identifiers.begin(), identifiers.end());
+    const clitest::RunResult run = runTool(args);
+    Resolved result{run.status, {}, run.err};
+    for (const std::string& line : lines(run.out)) {
+        result.items.push_back(Json::parse(line));
+    }
+    return result;
+}
+
+TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
+    static const struct {
+        const char* input;
+        unsigned primary;
+        unsigned secondary;
+        unsigned dimension;
+        const char* axisOrder;
+        bool geographic;
+        const char* alias;
+        const char* urnVersion;
+        bool cached;
+        bool configured;
+        const char* identifier;
+        const char* urn;
+        const char* urnVersioned; // null: no version
+        const char* urlFragment;
+        const char* text;
+    } cases[] = {
+        {"EPSG:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+        {"4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+        {"urn:ogc:def:crs:EPSG::4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+        {"urn:ogc:def:crs:EPSG:6.12:4326", 4326, 0, 2, "NE", true, "", "6.12", true, true,
+         "EPSG:4326", "urn:ogc:def:crs:EPSG::4326", "urn:ogc:def:crs:EPSG:6.12:4326", "4326",
+         "EPSG:4326;NE;1"},
+        {"urn:x-ogc:def:crs:EPSG:6.12:4326", 4326, 0, 2, "NE", true, "", "6.12", true, true,
+         "EPSG:4326", "urn:ogc:def:crs:EPSG::4326", "urn:ogc:def:crs:EPSG:6.12:4326", "4326",
+         "EPSG:4326;NE;1"},
+        {"urn:ogc:def:crs:EPSG:7.1:25832", 25832, 0, 2, "EN", false, "", "7.1", false, true,
+         "EPSG:25832", "urn:ogc:def:crs:EPSG::25832", "urn:ogc:def:crs:EPSG:7.1:25832", "25832",
+         "EPSG:25832;EN;1"},
+        {"urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", 31467, 5783, 3, "NE", false, "", "",
+         false, true, "EPSG:31467*EPSG:5783", "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783",
+         nullptr, "31467,5783", "EPSG:31467*EPSG:5783;NE;1;1"},
+        {"EPSG:4326*EPSG:5783", 4326, 5783, 3, "NE", true, "", "", false, true,
+         "EPSG:4326*EPSG:5783", "urn:ogc:def:crs,crs:EPSG::4326,crs:EPSG::5783", nullptr,
+         "4326,5783", "EPSG:4326*EPSG:5783;NE;1;1"},
+        {"http://www.opengis.net/gml/srs/epsg.xml#25832", 25832, 0, 2, "EN", false,
+         "http://www.opengis.net/gml/srs/epsg.xml#25832", "", false, true, "EPSG:25832",
+         "urn:ogc:def:crs:EPSG::25832", nullptr, "25832", "EPSG:25832;EN;1"},
+        {"urn:EPSG:geographicCRS:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+        {"GK3", 31467, 0, 2, "EN", false, "GK3", "", true, true, "EPSG:31467",
+         "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1"},
+        {"CRS:84", 4326, 0, 2, "EN", true, "CRS:84", "", true, true, "EPSG:4326",
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1"},
+        {"EPSG:2056", 2056, 0, 2, "EN", false, "", "", false, false, "EPSG:2056",
+         "urn:ogc:def:crs:EPSG::2056", nullptr, "2056", "EPSG:2056;EN;1"},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    const Resolved result = resolveJson(inputs);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(result.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const Json& item = result.items[i];
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(item["input"], c.input);
+        ASSERT_EQ(item["ok"], true) << item.dump();
+        EXPECT_EQ(item["primaryCode"], c.primary);
+        EXPECT_EQ(item["secondaryCode"], c.secondary);
+        EXPECT_EQ(item["dimension"], c.dimension);
+        EXPECT_EQ(item["axisOrder"], c.axisOrder);
+        EXPECT_EQ(item["geographic"], c.geographic);
+        EXPECT_EQ(item["alias"], c.alias);
+        EXPECT_EQ(item["urnVersion"], c.urnVersion);
+        EXPECT_EQ(item["cached"], c.cached);
+        EXPECT_EQ(item["configured"], c.configured);
+        EXPECT_EQ(item["identifier"], c.identifier);
+        EXPECT_EQ(item["urn"], c.urn);
+        if (c.urnVersioned == nullptr) {
+            EXPECT_TRUE(item["urnVersioned"].is_null());
+        } else {
+            EXPECT_EQ(item["urnVersioned"], c.urnVersioned);
+        }
+        EXPECT_EQ(item["url"], URL_BASE + "#" + c.urlFragment);
+        EXPECT_EQ(item["text"], c.text);
+    }
+}
+
+TEST(Resolve, OutputSettingsComeFromTheRecordThatGovernsTheCrs) {
+    static const struct {
+        const char* input;
+        int decimalPlaces;
+        bool suppressDuplicates;
+        const char* recordIdentifier; // null: no record
+        const char* recordAlias;
+    } cases[] = {
+        {"EPSG:25832", 2, false, "EPSG:25832", ""},
+        // Another form of a configured code: the record for those codes.
+        {"urn:ogc:def:crs:EPSG:7.1:25832", 2, false, "EPSG:25832", ""},
+        {"GK3", 1, true, "EPSG:31467", "GK3"},
+        // Offered only under an alias: that record.
+        {"EPSG:31467", 1, true, "EPSG:31467", "GK3"},
+        // The alias picks its own record, the plain code the record without alias.
+        {"CRS:84", 8, false, "EPSG:4326", "CRS:84"},
+        {"EPSG:4326", 8, false, "EPSG:4326", ""},
+        // A record without decimal places, and no record: defaults for metres.
+        {"EPSG:3857", 3, false, "EPSG:3857", ""},
+        {"EPSG:2056", 3, false, nullptr, nullptr},
+        {"EPSG:4258", 8, false, nullptr, nullptr},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    const Resolved result = resolveJson(inputs);
+    ASSERT_EQ(result.items.size(), std::size(cases)) << result.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const Json& item = result.items[i];
+        SCOPED_TRACE(c.input);
+        ASSERT_EQ(item["ok"], true) << item.dump();
+        EXPECT_EQ(item["decimalPlaces"], c.decimalPlaces);
+        EXPECT_EQ(item["suppressDuplicates"], c.suppressDuplicates);
+        if (c.recordIdentifier == nullptr) {
+            EXPECT_TRUE(item["record"].is_null()) << item["record"].dump();
+        } else {
+            EXPECT_EQ(item["record"],
+                      (Json{{"identifier", c.recordIdentifier}, {"alias", c.recordAlias}}));
+        }
+    }
+}
+
+TEST(Resolve, FailuresCarryTheirServiceExceptionCodeAndTheOthersGoOn) {
+    static const struct {
+        const char* input;
+        const char* code; // null: resolves
+        const char* message;
+    } cases[] = {
+        {"foo", "zqCrsUnavailable",
+         "The requested CRS foo is not available due to an unknown syntax or a missing "
+         "identifier mapping"},
+        {"EPSG:4326", nullptr, nullptr},
+        {"urn:ogc:def:crs:EPSG::43x6", "zqConversionError", "43x6"},
+        // Known syntax, but no definition in the PROJ directory.
+        {"EPSG:9999", "zqConfigurationError", ""},
+        {"epsg:4326", "zqCrsUnavailable", "epsg:4326"},
+        {"urn:ogc:def:crs:EPSG:4326", "zqCrsUnavailable", "urn:ogc:def:crs:EPSG:4326"},
+        {"GK3", nullptr, nullptr},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    const Resolved result = resolveJson(inputs);
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.items.size(), std::size(cases)) << result.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const Json& item = result.items[i];
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(item["input"], c.input);
+        if (c.code == nullptr) {
+            EXPECT_EQ(item["ok"], true) << item.dump();
+            continue;
+        }
+        ASSERT_EQ(item["ok"], false) << item.dump();
+        EXPECT_EQ(item["error"]["code"], c.code);
+        EXPECT_THAT(item["error"]["message"].get<std::string>(), HasSubstr(c.message));
+        EXPECT_FALSE(item.contains("primaryCode"));
+    }
+}
+
+TEST(Resolve, OnlyConfiguredRefusesWhatTheConfigurationDoesNotOffer) {
+    const Resolved result = resolveJson({"EPSG:2056", "EPSG:25832", "urn:ogc:def:crs:EPSG::3857"},
+                                        {"--only-configured"});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.items.size(), 3u) << result.err;
+    EXPECT_EQ(result.items[0]["ok"], false);
+    EXPECT_EQ(result.items[0]["error"]["code"], "zqCrsUnavailable");
+    EXPECT_EQ(result.items[0]["error"]["message"],
+              "The requested CRS EPSG:2056 is not set up in the configuration");
+    EXPECT_EQ(result.items[1]["ok"], true);
+    EXPECT_EQ(result.items[2]["ok"], true);
+}
+
+TEST(Resolve, JsonLinesStayValidForHostileIdentifiers) {
+    const std::vector<std::string> inputs{"\xff\xfe"
+                                          "EPSG",
+                                          "line\nbreak",
+                                          "quote\"and\\backslash",
+                                          std::string(100000, 'x'),
+                                          "tab\there",
+                                          "4326"};
+    const Resolved result = resolveJson(inputs);
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.items.size(), inputs.size()) << result.err;
+    for (std::size_t i = 1; i < inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(result.items[i]["input"], inputs[i]);
+    }
+    EXPECT_EQ(result.items[0]["ok"], false);
+    EXPECT_EQ(result.items.back()["ok"], true);
+}
+
+TEST(Resolve, TextOutputShowsEachIdentifierAsABlock) {
+    ScratchDir scratch;
+    const clitest::RunResult run = runTool({"resolve", "--proj-dir", projDir(), "--config",
+                                            scratch.write("config.xml", clitest::SERVER_CONFIG),
+                                            "urn:ogc:def:crs:EPSG:6.12:4326", "nonsense"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out, HasSubstr("urn:ogc:def:crs:EPSG:6.12:4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  primary code:     4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  axis order:       NE (latitude, longitude)\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OGC URN:          urn:ogc:def:crs:EPSG::4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OGC URN, version: urn:ogc:def:crs:EPSG:6.12:4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  GML URL:          " + URL_BASE + "#4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  text form:        EPSG:4326;NE;1\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n\nnonsense\n  error:            zqCrsUnavailable: The "
+                                   "requested CRS nonsense is not available"));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// How the program meets bad arguments and set-up: one line naming the
+// problem, a usage hint and exit status 2; never a crash.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+using clitest::lines;
+using clitest::projDir;
+using clitest::RunResult;
+using clitest::runTool;
+using clitest::ScratchDir;
+using testing::HasSubstr;
+
+namespace {
+
+TEST(Usage, BadArgumentsAndSetUpGiveOneLineAHintAndStatusTwo) {
+    ScratchDir scratch;
+    const std::string config = scratch.write("config.xml", clitest::SERVER_CONFIG);
+    const std::string malformed = scratch.write("malformed.xml", "<CrsConfiguration><CRS>");
+    const std::string missing = scratch.path() + "/missing.xml";
+    const std::string proj = projDir();
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{}, "A subcommand is required"},
+        {{"frobnicate"}, "frobnicate"},
+        {{"transform", "--bogus", "EPSG:4326", "EPSG:25832"}, "--bogus"},
+        {{"transform", "EPSG:4326"}, "TARGET"},
+        {{"transform", "--precision", "99", "EPSG:4326", "EPSG:25832"}, "--precision"},
+        {{"transform", "--precision", "x", "EPSG:4326", "EPSG:25832"}, "--precision"},
+        {{"transform", "--srs-name", "wkt", "EPSG:4326", "EPSG:25832"}, "--srs-name"},
+        {{"resolve"}, "ID"},
+        {{"resolve", "--config"}, "--config"},
+        {{"resolve", "--proj-dir", proj, "--config", missing, "EPSG:4326"},
+         "cannot read configuration file"},
+        {{"resolve", "--proj-dir", proj, "--config", proj, "EPSG:4326"}, "configuration file"},
+        {{"resolve", "--proj-dir", proj, "--config", malformed, "EPSG:4326"}, "configuration file"},
+        {{"resolve", "--proj-dir", "/nonexistent/proj", "EPSG:4326"},
+         "zqConfigurationError: Configured Proj4 directory \"/nonexistent/proj\" not found!"},
+        {{"transform", "--proj-dir", proj, "foo", "EPSG:25832"},
+         "source CRS foo: zqCrsUnavailable: The requested CRS foo is not available"},
+        {{"transform", "--proj-dir", proj, "EPSG:4326", "EPSG:9999"},
+         "target CRS EPSG:9999: zqConfigurationError"},
+        {{"transform", "--proj-dir", proj, "EPSG:4326", "urn:ogc:def:crs:EPSG::x"},
+         "target CRS urn:ogc:def:crs:EPSG::x: zqConversionError"},
+        {{"transform", "--proj-dir", proj, "--config", config, "--only-configured", "EPSG:4326",
+          "EPSG:2056"},
+         "The requested CRS EPSG:2056 is not set up in the configuration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult run = runTool(c.args, "50 8\n");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> err = lines(run.err);
+        ASSERT_EQ(err.size(), 2u) << run.err;
+        EXPECT_THAT(err[0], testing::StartsWith("terravex: "));
+        EXPECT_THAT(err[0], HasSubstr(c.problem));
+        EXPECT_EQ(err[1], "Run with --help for more information.");
+    }
+}
+
+TEST(Usage, SuccessAndHelpExitWithZero) {
+    ScratchDir scratch;
+    const std::string config = scratch.write("config.xml", clitest::SERVER_CONFIG);
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {{"--help"}, "transform"},
+        {{"resolve", "--help"}, "urnVersioned"},
+        {{"transform", "--help"}, "suppressDuplicatCoordinates"},
+        {{"resolve", "--proj-dir", projDir(), "EPSG:4326"}, "urn:ogc:def:crs:EPSG::4326"},
+        {{"transform", "--proj-dir", projDir(), "--config", config, "--only-configured",
+          "urn:ogc:def:crs:EPSG::4326", "EPSG:25832"},
+         "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult run = runTool(c.args, "50 8\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_THAT(run.out, HasSubstr(c.output));
+    }
+}
+
+} // namespace
