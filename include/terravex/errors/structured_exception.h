@@ -53,9 +53,16 @@ public:
     static constexpr unsigned int DIAGNOSTIC_BUFFER_SIZE = 4096;
 
 protected:
-    // Used by the structured-exception translator to record the processor
-    // exception's code and address.
-    void setProcessorException(unsigned int code, void* address);
+    // Code and faulting address of a processor exception.
+    struct ProcessorException {
+        unsigned int code;
+        void* address;
+    };
+    // A translated processor exception: subsystem "exception", key "default",
+    // no parameters. Used by the structured-exception translator, which
+    // throws the object built here (no copy, so the full diagnostic buffer
+    // reaches the handler). Throws std::bad_alloc.
+    structured_exception(const char* name, bool withDiagnostics, ProcessorException processor);
     friend TERRAVEX_API void translateStructuredException(unsigned int code,
                                                           seh::ExceptionPointers* pointers);
 

@@ -11,7 +11,9 @@ namespace ObHelpers {
 // Reads one plain decimal number, optionally surrounded by spaces (only the
 // space character counts as a blank), with an optional sign. T is double
 // (decimal point or comma and exponent allowed) or unsigned int (digits and a
-// plus sign only, at most 4294967295). Throws ConversionError with
+// plus sign only, at most 4294967295). A value too small for a double reads as
+// 0; an infinite value, and one whose digits taken as one integer exceed the
+// double range, are rejected. Throws ConversionError with
 // "convertTextToNumeric: Value '" + text + "'" for every other text.
 template <typename T> T convertTextToNumeric(const std::string& text);
 
@@ -22,14 +24,19 @@ convertTextToNumeric<unsigned int>(const std::string& text);
 // Writes value: with precision >= 0 as printf's "%.*f" (or "%.*e" when
 // scientific); with a negative precision as "%e" when scientific, else in the
 // short decimal form (at most 15 significant digits, no exponent, no trailing
-// zeros). Positive infinity gives a one-character text holding the byte 0;
-// NaN gives "nan" and negative infinity "-inf". Throws UnexpectedException
-// when the short form does not fit into 50 characters.
+// zeros). The printf forms are written whole, however long. Positive infinity
+// gives a one-character text holding the byte 0 (infinityText()); NaN gives
+// "nan" and negative infinity "-inf", whatever the form. Throws
+// UnexpectedException when the short form does not fit into 50 characters.
 TERRAVEX_API std::string convertNumericToText(double value, int precision, bool scientific);
 
 // Writes value in the short decimal form into buffer (capacity bytes, the
-// terminating NUL included) and returns its length. Never writes beyond
-// capacity; throws UnexpectedException when the text does not fit.
+// terminating NUL included) and returns its length; NaN and the infinities
+// are written "nan", "inf" and "-inf". The capacity must be at least
+// sign + 16 + zeros after the point for values below 1, and sign + integer
+// digits + 2 otherwise. Never writes beyond capacity and writes nothing when
+// it throws UnexpectedException: a null buffer, or a capacity that fails the
+// limits or does not hold the text.
 TERRAVEX_API int convertDoubleToString(double value, char* buffer, unsigned int capacity);
 
 // Decimal digits of value, as printf's "%u".

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,15 +30,23 @@ public:
 
     // The template with every substituted placeholder replaced; placeholders
     // without a text stay as written. The returned text stays valid until the
-    // calling thread asks this message for its text again.
+    // calling thread asks this message for its text again, or the message is
+    // destroyed. Throws std::bad_alloc.
     virtual const char* getMessage() const;
 
     const std::string& getTemplate() const { return templateText; }
 
+    // Number of placeholders a message has ("[&0]" to "[&9]").
+    static constexpr unsigned int PLACEHOLDER_COUNT = 10;
+
 private:
     std::string templateText;
     mutable std::mutex mutex;
+    // Per placeholder: whether a text was substituted, and the text.
     std::vector<std::pair<bool, std::string>> substitutions;
+    // The last text composed for each thread that asked; an entry is
+    // replaced only when its own thread asks again.
+    mutable std::map<std::thread::id, std::string> composed;
 };
 
 // The process-wide registry of message templates.
@@ -48,10 +57,12 @@ public:
     MessageHandler(const MessageHandler&) = delete;
     MessageHandler& operator=(const MessageHandler&) = delete;
 
-    // The process-wide handler; never null.
+    // The process-wide handler; never null. It is created on first use and
+    // never destroyed, so entries may be withdrawn during static clean-up.
     static MessageHandler* object();
 
-    // The message registered under subsystem and key, or null.
+    // The message of the newest live registration under exactly subsystem
+    // and key, or null (also when either is null).
     virtual Message* lookupMessage(const char* subsystem, const char* key);
     // The message used when none is registered for an exception; never null.
     virtual Message* fallbackMessage();
@@ -62,13 +73,16 @@ private:
     void remove(const std::string& subsystem, const std::string& key, Message* message);
 
     std::mutex mutex;
-    // Newest registration first; withdrawing it uncovers the one before.
+    // Registrations per subsystem and key, oldest first; the newest is found,
+    // and withdrawing it uncovers the one before.
     std::map<std::pair<std::string, std::string>, std::vector<Message*>> entries;
     std::unique_ptr<Message> fallback;
 };
 
 // A message-table entry: registers a template under subsystem and key with a
-// handler (the process-wide one when handler is null) while it lives.
+// handler (the process-wide one when handler is null) while it lives. Null
+// texts are taken as empty. The number, language and flags are kept but do
+// not affect the lookup.
 class TERRAVEX_PLATFORM_API MTE {
 public:
     MTE(short number, const char* language, const char* subsystem, const char* key,
