@@ -1,5 +1,6 @@
 #include "ReferenceNumber.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -9,7 +10,21 @@ namespace fuzz {
 
 namespace {
 
-const char* const digits = "0123456789";
+// The position of the first character at or after pos that is not a digit
+// (the length of the text when there is none).
+std::size_t skipDigits(const std::string& text, std::size_t pos) {
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        ++pos;
+    }
+    return pos;
+}
+
+std::size_t skipBlanks(const std::string& text, std::size_t pos) {
+    while (pos < text.size() && text[pos] == ' ') {
+        ++pos;
+    }
+    return pos;
+}
 
 // The pieces of an accepted text.
 struct Pieces {
@@ -23,28 +38,22 @@ struct Pieces {
 
 std::optional<Pieces> cut(const std::string& text) {
     Pieces pieces;
-    std::size_t pos = text.find_first_not_of(' ');
-    if (pos == std::string::npos) {
-        return std::nullopt; // empty or blanks only
-    }
-    if (text[pos] == '+' || text[pos] == '-') {
+    std::size_t pos = skipBlanks(text, 0);
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
         pieces.negative = text[pos] == '-';
-        pos = text.find_first_not_of(' ', pos + 1);
-        if (pos == std::string::npos) {
-            return std::nullopt;
-        }
+        pos = skipBlanks(text, pos + 1);
     }
-    std::size_t end = text.find_first_not_of(digits, pos);
+    std::size_t end = skipDigits(text, pos);
     pieces.integerDigits = text.substr(pos, end - pos);
     pos = end;
     if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
         pieces.hasSeparator = true;
-        end = text.find_first_not_of(digits, pos + 1);
+        end = skipDigits(text, pos + 1);
         pieces.fractionDigits = text.substr(pos + 1, end - pos - 1);
         pos = end;
     }
     if (pieces.integerDigits.empty() && pieces.fractionDigits.empty()) {
-        return std::nullopt;
+        return std::nullopt; // no digit at all
     }
     if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
         pieces.hasExponent = true;
@@ -52,14 +61,14 @@ std::optional<Pieces> cut(const std::string& text) {
         if (start < text.size() && (text[start] == '+' || text[start] == '-')) {
             ++start;
         }
-        end = text.find_first_not_of(digits, start);
+        end = skipDigits(text, start);
         if (end == start) {
-            return std::nullopt; // exponent without digits
+            return std::nullopt; // an exponent without digits
         }
         pieces.exponent = text.substr(pos + 1, end - pos - 1);
         pos = end;
     }
-    if (pos != std::string::npos && text.find_first_not_of(' ', pos) != std::string::npos) {
+    if (skipBlanks(text, pos) != text.size()) {
         return std::nullopt;
     }
     return pieces;
@@ -73,22 +82,27 @@ double readInCLocale(const std::string& text) {
 
 } // namespace
 
-std::optional<double> referenceReadDouble(const std::string& text) {
+DoubleReading referenceReadDouble(const std::string& text) {
+    DoubleReading reading;
     const std::optional<Pieces> pieces = cut(text);
     if (!pieces) {
-        return std::nullopt;
+        return reading;
     }
+    const double mantissa = readInCLocale(pieces->integerDigits + pieces->fractionDigits);
     std::string normalised = pieces->negative ? "-" : "";
     normalised += pieces->integerDigits.empty() ? "0" : pieces->integerDigits;
     normalised += "." + pieces->fractionDigits + "0";
     if (pieces->hasExponent) {
         normalised += "e" + pieces->exponent;
     }
-    const double value = readInCLocale(normalised);
-    if (std::isinf(value)) {
-        return std::nullopt;
+    reading.value = readInCLocale(normalised);
+    reading.accepted = std::isfinite(mantissa) && std::isfinite(reading.value);
+    const double edge = DBL_MAX * (1.0 - 1e-12);
+    reading.certain = !(mantissa >= edge) && !(std::fabs(reading.value) >= edge);
+    if (!reading.certain) {
+        reading.accepted = false;
     }
-    return value;
+    return reading;
 }
 
 std::optional<unsigned int> referenceReadUnsigned(const std::string& text) {

@@ -10,9 +10,18 @@
 namespace Terravex {
 namespace fuzz {
 
-// The value of text as a double, or empty when the grammar rejects it or the
-// value is infinite.
-std::optional<double> referenceReadDouble(const std::string& text);
+// What the reading of a text as a double must give.
+struct DoubleReading {
+    // The grammar accepts the text, and neither the value nor the integer
+    // formed by all its digits (the reader's mantissa) exceeds the double
+    // range.
+    bool accepted = false;
+    // False at the edge of the range, where rounding decides either way.
+    bool certain = true;
+    double value = 0.0;
+};
+
+DoubleReading referenceReadDouble(const std::string& text);
 
 // The value of text as an unsigned 32-bit code, or empty when the grammar
 // rejects it (a minus sign, a separator, an exponent) or the value exceeds

@@ -23,9 +23,11 @@ namespace {
     std::abort();
 }
 
-// The rejection must be a ConversionError that quotes the whole text.
+// The rejection must be a ConversionError that quotes the whole text (what()
+// shows it up to a NUL byte).
 void checkRejection(const ObHelpers::ConversionError& error, const std::string& text) {
-    if (std::string(error.what()) != "convertTextToNumeric: Value '" + text + "'") {
+    const std::string message = "convertTextToNumeric: Value '" + text + "'";
+    if (error.what() != message.substr(0, message.find('\0'))) {
         fail("message", text);
     }
     if (error.getServiceExceptionCode() != "zqConversionError") {
@@ -50,21 +52,24 @@ bool closeEnough(double value, double expected) {
 }
 
 void checkDouble(const std::string& text) {
-    const std::optional<double> expected = Terravex::fuzz::referenceReadDouble(text);
+    const Terravex::fuzz::DoubleReading expected = Terravex::fuzz::referenceReadDouble(text);
     double value = 0.0;
     try {
         value = ObHelpers::convertTextToNumeric<double>(text);
     } catch (const ObHelpers::ConversionError& error) {
-        if (expected) {
+        if (expected.accepted) {
             fail("double rejected", text);
         }
         checkRejection(error, text);
         return;
     }
-    if (!expected) {
+    if (!expected.certain) {
+        return;
+    }
+    if (!expected.accepted) {
         fail("double accepted", text);
     }
-    if (!closeEnough(value, *expected)) {
+    if (!closeEnough(value, expected.value)) {
         fail("double value", text);
     }
 }
