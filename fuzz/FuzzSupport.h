@@ -15,7 +15,7 @@ namespace fuzz {
 std::string projFixtureDir();
 
 // A configuration offering 4326 (also as CRS:84 and an east-north alias),
-// 4979, 3857, 25832 (given as a URN), 31467 (also under the alias GK3) and
+// 4979, 3857, 25832 (given as a bare code), 31467 (also under the alias GK3) and
 // the compound 31467*5783, initialised against the fixture. The fixture codes
 // 4258, 2056, 27700, 28992 and 3035 are not configured.
 const CrsConfig& configured();

@@ -19,7 +19,7 @@ const char* const servingDocument = R"(<?xml version="1.0"?>
   <CRS mapToEpsgCode="4326" axisOrder="EN">WGS84-EN</CRS>
   <CRS>EPSG:4979</CRS>
   <CRS>EPSG:3857</CRS>
-  <CRS>urn:ogc:def:crs:EPSG::25832</CRS>
+  <CRS>25832</CRS>
   <CRS numberOfDecimalPlaces="2">EPSG:31467</CRS>
   <CRS mapToEpsgCode="31467" axisOrder="EN">GK3</CRS>
   <CRS>EPSG:31467*EPSG:5783</CRS>

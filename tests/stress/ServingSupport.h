@@ -13,7 +13,7 @@ namespace Terravex {
 namespace test {
 
 // A configuration offering 4326 (also as CRS:84 and under an east-north
-// alias), 4979, 3857, 25832 (given as a URN), 31467 (also under the alias
+// alias), 4979, 3857, 25832 (given as a bare code), 31467 (also under the alias
 // GK3) and the compound 31467*5783, initialised against the PROJ directory
 // projDir. Throws what init throws.
 std::unique_ptr<CrsConfig> makeServingConfiguration(const std::string& projDir);
