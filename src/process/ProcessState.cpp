@@ -15,6 +15,7 @@ Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
 std::map<unsigned int, bool> axisOrderTable;
 ProjLock projLock;
 bool proj4DirectoryReady = false;
+std::mutex reportTextLock;
 
 namespace {
 
