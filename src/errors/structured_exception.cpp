@@ -3,9 +3,12 @@
 #include <terravex/errors/structured_exception.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <terravex/platform/parla.h>
+
+#include "process/ProcessState.h"
 
 namespace {
 
@@ -152,6 +155,9 @@ const char* structured_exception::what() const noexcept {
 }
 
 const char* structured_exception::getReportText() const {
+    // The text returned is the calling thread's own copy, valid after the
+    // lock is released.
+    const std::lock_guard<std::mutex> lock(Terravex::process::reportTextLock);
     parla::Message* message = parla::MessageHandler::object()->lookupMessage(subsystem, messageKey);
     if (message == nullptr) {
         return parla::MessageHandler::object()->fallbackMessage()->getMessage();

@@ -265,6 +265,12 @@ template <typename T> T convertTextToNumeric(const std::string& text) {
         // Zero stays zero (keeping its sign) whatever the exponent, even
         // where 10^power is infinite.
         result = sign * 0.0;
+    } else if (power < std::numeric_limits<double>::min_exponent10 && mantissa >= 10.0) {
+        // 10^power alone is below the normal range (or 0) while the value
+        // may not be: scale the mantissa to one digit before the point first.
+        const double shift = std::floor(std::log10(mantissa));
+        result = (mantissa / std::pow(10.0, shift)) *
+                 (std::pow(10.0, static_cast<double>(power) + shift) * sign);
     } else {
         const double scale = power == 0 ? 1.0 : std::pow(10.0, static_cast<double>(power));
         result = mantissa * (scale * sign);

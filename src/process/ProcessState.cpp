@@ -17,6 +17,7 @@ ProjLock projLock;
 ProjAdapterState* const projAdapterState = new ProjAdapterState();
 thread_local int projErrorNumber = 0;
 bool proj4DirectoryReady = false;
+std::mutex reportTextLock;
 
 namespace {
 

@@ -42,6 +42,9 @@ extern std::map<unsigned int, bool> axisOrderTable;
 extern ProjLock projLock;
 // Set once the PROJ directory has been set up in this process.
 extern bool proj4DirectoryReady;
+// Held while a report text is composed: the message handler's messages are
+// filled in place, so two compositions at once would mix their parameters.
+extern std::mutex reportTextLock;
 
 // State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone knows
 // PROJ's types; here they are untyped pointers. The object is created at load

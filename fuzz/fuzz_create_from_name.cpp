@@ -1,0 +1,149 @@
+// Fuzzes CrsCreator::createFromName, the entry every client identifier goes
+// through, on a configured and on an unconfigured factory with each
+// combination of its two flags. A CRS it returns is written back, read back
+// into the same codes and used for a transformation.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/errors/TransformationException.h>
+#include <terravex/obhelpers/Exception.h>
+
+#include "FuzzSupport.h"
+
+using namespace Terravex;
+
+namespace {
+
+using Codes = std::pair<unsigned int, unsigned int>;
+
+Codes codesOf(const AbstractCrs* crs) {
+    return {crs->getPrimaryCode(), crs->getSecCompoundCode()};
+}
+
+// Writes the CRS in its output forms and checks that the identifier and the
+// URN lead back to the same codes.
+void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const std::string& name) {
+    const std::string identifier = crs->getAliasOrIdentifier(false);
+    crs->getAliasOrIdentifier(true);
+    const std::string urn = crs->getAliasOrAsOgcURN("", false);
+    crs->getAliasOrAsOgcURN("6.12", true);
+    try {
+        crs->getAsText();
+        crs->getAsURL("http://www.opengis.net/gml/srs/epsg.xml", "\x01", "\x01*\x02");
+    } catch (...) {
+        fuzz::checkLibraryException();
+    }
+    if (crs->getPrimaryCode() == 0) {
+        return; // the default and the unknown CRS have no identifier to read back
+    }
+    for (const std::string& text : {identifier, urn}) {
+        try {
+            const Crs again = creator.createFromName(text, true, false);
+            if (!again || codesOf(again) != codesOf(crs)) {
+                fuzz::fail("read back of '" + text + "' gives other codes", name);
+            }
+        } catch (...) {
+            fuzz::fail("read back of '" + text + "' throws", name);
+        }
+    }
+}
+
+void transform(const AbstractCrs* crs) {
+    const AbstractCrs* target = fuzz::configured().getFromNameCache("EPSG:4326", true);
+    const bool geographic = crs->isGeographic();
+    double x = geographic ? 50.0 : 500000.0;
+    double y = geographic ? 8.0 : 5500000.0;
+    double z = 100.0;
+    try {
+        if (crs->getDim() == 3) {
+            crs->transformTo(target, x, y, z);
+        } else {
+            crs->transformTo(target, x, y);
+        }
+        target->transformTo(crs, x, y);
+    } catch (...) {
+        fuzz::checkLibraryException();
+    }
+}
+
+// One call; the codes of the CRS found, if any.
+std::optional<Codes> resolve(const CrsConfig& config, const std::string& name,
+                             bool throwIfUnavailable, bool onlyConfigured) {
+    const CrsCreator& creator = config.getCreator();
+    Crs crs(0);
+    try {
+        crs = creator.createFromName(name, throwIfUnavailable, onlyConfigured);
+    } catch (const CrsUnknownSyntaxOrAlias&) {
+        if (!throwIfUnavailable) {
+            fuzz::fail("CrsUnknownSyntaxOrAlias without throwIfUnavailable", name);
+        }
+        fuzz::checkLibraryException();
+        return std::nullopt;
+    } catch (const CrsNotConfigured&) {
+        if (!throwIfUnavailable || !onlyConfigured) {
+            fuzz::fail("CrsNotConfigured without both flags", name);
+        }
+        fuzz::checkLibraryException();
+        return std::nullopt;
+    } catch (const Misconfigured&) {
+        fuzz::checkLibraryException();
+        return std::nullopt;
+    } catch (const ObHelpers::ConversionError&) {
+        fuzz::checkLibraryException();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        fuzz::fail(std::string("createFromName throws ") + typeid(e).name(), name);
+    }
+    if (!crs) {
+        return std::nullopt;
+    }
+    if (onlyConfigured && !crs.isHoldingConst() && !config.isCrsConfigured(crs->getPrimaryCode())) {
+        fuzz::fail("a CRS that is not configured passes onlyConfigured", name);
+    }
+    if (crs->getDim() != 2 && crs->getDim() != 3) {
+        fuzz::fail("dimension outside 2..3", name);
+    }
+    writeAndReadBack(creator, crs, name);
+    transform(crs);
+    return codesOf(crs);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::configured();
+    fuzz::unconfigured();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    static const struct {
+        bool configured;
+        bool throwIfUnavailable;
+        bool onlyConfigured;
+    } calls[] = {{true, false, false}, {true, true, false},  {true, false, true},
+                 {true, true, true},   {false, true, false}, {false, false, true}};
+    std::optional<Codes> found[2];
+    for (const auto& call : calls) {
+        const CrsConfig& config = call.configured ? fuzz::configured() : fuzz::unconfigured();
+        const std::optional<Codes> codes =
+            resolve(config, name, call.throwIfUnavailable, call.onlyConfigured);
+        if (!codes) {
+            continue;
+        }
+        std::optional<Codes>& first = found[call.configured ? 0 : 1];
+        if (first && *first != *codes) {
+            fuzz::fail("the flags change the codes found", name);
+        }
+        first = codes;
+    }
+    return 0;
+}

@@ -1,0 +1,306 @@
+// Eight threads do at once, for a bounded time, everything a serving feature
+// server does with one initialised configuration: name-cache lookups of every
+// configured form, unconfigured identifiers (codes already defined and codes
+// first defined by these threads, codes PROJ does not know, texts of no
+// syntax), the text form, transformations, output writing and report texts.
+// Every result must equal the one a single thread gets. Built also into the
+// ThreadSanitizer tree. TERRAVEX_STRESS_SECONDS sets the time (default 3).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/platform/parla.h>
+
+#include "ServingSupport.h"
+#include "support/TestSupport.h"
+
+using namespace Terravex;
+
+namespace {
+
+constexpr int threadCount = 8;
+
+struct Operation {
+    std::string name;
+    std::function<std::string()> run;
+    // First done by the threads: its single-threaded result is taken after them.
+    bool fresh;
+};
+
+double stressSeconds() {
+    const char* text = std::getenv("TERRAVEX_STRESS_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 3.0;
+}
+
+class Server {
+public:
+    explicit Server(const CrsConfig& config) : config(config), creator(config.getCreator()) {}
+
+    std::string resolve(const std::string& name, bool onlyConfigured) const {
+        try {
+            const Crs crs = creator.createFromName(name, true, onlyConfigured);
+            return (crs.isHoldingConst() ? "borrowed " : "owned ") + test::describe(crs);
+        } catch (...) {
+            return test::describeCurrentException();
+        }
+    }
+
+    std::string textForm(const std::string& text) const {
+        try {
+            const std::unique_ptr<AbstractCrs> crs(creator.createFromSpecialTextFormat(text));
+            return test::describe(crs.get());
+        } catch (...) {
+            return test::describeCurrentException();
+        }
+    }
+
+    std::string codeCache(const std::string& code) const {
+        try {
+            return test::describe(config.getFromCodeCache(code, true)) +
+                   (config.isCrsConfigured(code) ? " named" : " unnamed");
+        } catch (...) {
+            return test::describeCurrentException();
+        }
+    }
+
+    std::string transform(const std::string& from, const std::string& to, double x, double y,
+                          std::optional<double> z) const {
+        try {
+            const Crs source = creator.createFromName(from, true, false);
+            const Crs target = creator.createFromName(to, true, false);
+            if (z) {
+                source->transformTo(target, x, y, *z);
+            } else {
+                source->transformTo(target, x, y);
+            }
+            return test::describePoint(x, y, z ? &*z : nullptr);
+        } catch (...) {
+            return test::describeCurrentException();
+        }
+    }
+
+private:
+    const CrsConfig& config;
+    const CrsCreator& creator;
+};
+
+std::vector<Operation> servingOperations(const Server& server) {
+    std::vector<Operation> operations;
+    auto add = [&](const std::string& name, std::function<std::string()> run, bool fresh) {
+        operations.push_back({name, std::move(run), fresh});
+    };
+    // Every form the configuration enters for its CRSs.
+    static const char* const configuredForms[] = {
+        "EPSG:4326",
+        "CRS:84",
+        "WGS84-EN",
+        "4326",
+        "urn:ogc:def:crs:EPSG::4326",
+        "urn:ogc:def:crs:EPSG:6.12:4326",
+        "urn:x-ogc:def:crs:EPSG:6.12:4326",
+        "urn:ogc:def:crs,crs:EPSG::4326",
+        "urn:EPSG:geographicCRS:4326",
+        "EPSG:4326;NE;1",
+        "EPSG:4979",
+        "urn:ogc:def:crs:EPSG::4979",
+        "EPSG:3857",
+        "urn:ogc:def:crs:EPSG:6.12:3857",
+        "EPSG:25832",
+        "urn:ogc:def:crs:EPSG::25832",
+        "urn:x-ogc:def:crs:EPSG:6.12:25832",
+        "EPSG:31467",
+        "GK3",
+        "31467",
+        "EPSG:31467*EPSG:5783",
+        "31467*5783",
+        "urn:ogc:def:crs:EPSG::31467,crs:EPSG::5783",
+        "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783",
+        "urn:ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783",
+        "urn:EPSG:geographicCRS:31467*5783",
+    };
+    for (const char* name : configuredForms) {
+        add(
+            std::string("lookup ") + name, [&server, name] { return server.resolve(name, true); },
+            false);
+    }
+    // Identifiers the configuration does not know: codes defined before the
+    // threads start, codes the threads define first, codes PROJ does not
+    // know (asked again every time), texts of no syntax and bad numbers.
+    static const struct {
+        const char* name;
+        bool onlyConfigured;
+        bool fresh;
+    } unconfigured[] = {
+        {"EPSG:2056", false, false},
+        {"EPSG:2056", true, false},
+        {"urn:ogc:def:crs:EPSG::27700", false, false},
+        {"urn:x-ogc:def:crs:EPSG:9.0:4258", false, false},
+        {"http://www.opengis.net/gml/srs/epsg.xml#2056", false, false},
+        {"urn:EPSG:geographicCRS:4258", false, false},
+        {" 27700 ", false, false},
+        {"EPSG:4258*EPSG:5783", false, false},
+        {"urn:ogc:def:crs:EPSG:7.0:3857", false, false},
+        {"EPSG:28992", false, true},
+        {"urn:ogc:def:crs:EPSG::3035", false, true},
+        {"EPSG:9999", false, false},
+        {"EPSG:abc", false, false},
+        {"urn:ogc:def:crs:EPSG::43x6", false, false},
+        {"epsg:4326", false, false},
+    };
+    for (const auto& u : unconfigured) {
+        add(
+            std::string("resolve ") + u.name,
+            [&server, u] { return server.resolve(u.name, u.onlyConfigured); }, u.fresh);
+    }
+    for (const char* text : {"GK3;NE;2", "EPSG:31467*EPSG:5783;EN;1;0.01", "EPSG:4326;EN;x",
+                             "EPSG:2056;EN;1", "CRS:84;EN"}) {
+        add(
+            std::string("text form ") + text, [&server, text] { return server.textForm(text); },
+            false);
+    }
+    for (const char* code : {"4326", "31467*5783", "31467", "2056"}) {
+        add(
+            std::string("code cache ") + code, [&server, code] { return server.codeCache(code); },
+            false);
+    }
+    static const struct {
+        const char* from;
+        const char* to;
+        double x, y;
+        std::optional<double> z;
+        bool fresh;
+    } transformations[] = {
+        {"urn:ogc:def:crs:EPSG::4326", "EPSG:25832", 50.0, 8.0, std::nullopt, false},
+        {"EPSG:25832", "EPSG:4326", 448000.0, 5540000.0, std::nullopt, false},
+        {"EPSG:31467", "EPSG:25832", 5550000.0, 3500000.0, std::nullopt, false},
+        {"CRS:84", "EPSG:3857", 8.0, 50.0, std::nullopt, false},
+        {"GK3", "WGS84-EN", 3500000.0, 5550000.0, std::nullopt, false},
+        {"EPSG:31467*EPSG:5783", "EPSG:4979", 5550000.0, 3500000.0, 100.0, false},
+        {"EPSG:4326", "EPSG:4979", 50.0, 8.0, 250.0, false},
+        {"EPSG:2056", "EPSG:4326", 2600000.0, 1200000.0, std::nullopt, false},
+        {"EPSG:27700", "EPSG:4258", 400000.0, 300000.0, std::nullopt, false},
+        {"EPSG:31467;NE;1", "EPSG:25832", 5550000.0, 3500000.0, std::nullopt, false},
+        {"EPSG:28992", "EPSG:4326", 155000.0, 463000.0, std::nullopt, true},
+        {"EPSG:3035", "EPSG:25832", 4321000.0, 3210000.0, std::nullopt, true},
+        {"EPSG:4326", "EPSG:3857", 100.0, 8.0, std::nullopt, false},
+    };
+    for (const auto& t : transformations) {
+        add(
+            std::string("transform ") + t.from + " -> " + t.to,
+            [&server, t] { return server.transform(t.from, t.to, t.x, t.y, t.z); }, t.fresh);
+    }
+    return operations;
+}
+
+// Report templates as a host registers them for the library's exceptions.
+struct HostMessages {
+    parla::MTE unknown{1,       "en",  "Terravex", "CrsUnknownSyntaxOrAlias", "CRS [&0] refused",
+                       nullptr, false, false};
+    parla::MTE misconfigured{2,       "en",  "Terravex", "Misconfigured", "configuration: [&0]",
+                             nullptr, false, false};
+    parla::MTE transExec{3,       "en",  "Terravex", "TransExecException", "PROJ: [&0]",
+                         nullptr, false, false};
+    parla::MTE conversion{4,       "en",  "ObHelpers", "ConversionError", "number: [&0]",
+                          nullptr, false, false};
+};
+
+} // namespace
+
+TEST(ConcurrencyStress, ServingThreadsAgreeWithOneThread) {
+    const HostMessages messages;
+    const std::unique_ptr<CrsConfig> config =
+        test::makeServingConfiguration(test::projFixtureDir());
+    const Server server(*config);
+    const std::vector<Operation> operations = servingOperations(server);
+
+    std::vector<std::string> expected(operations.size());
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        if (!operations[i].fresh) {
+            expected[i] = operations[i].run();
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> performed{0};
+    std::atomic<long> mismatches{0};
+    std::mutex reportMutex;
+    std::string firstMismatch;
+    // Per thread, the first result of each fresh operation.
+    std::vector<std::vector<std::optional<std::string>>> freshResults(
+        threadCount, std::vector<std::optional<std::string>>(operations.size()));
+
+    auto serve = [&](int index) {
+        long done = 0;
+        for (std::size_t step = static_cast<std::size_t>(index) * 7; !stop.load(); ++step) {
+            const std::size_t i = step % operations.size();
+            const std::string result = operations[i].run();
+            ++done;
+            std::optional<std::string>& seen = freshResults[index][i];
+            const std::string& wanted = operations[i].fresh ? (seen ? *seen : result) : expected[i];
+            if (operations[i].fresh && !seen) {
+                seen = result;
+            }
+            if (result != wanted) {
+                ++mismatches;
+                const std::lock_guard<std::mutex> lock(reportMutex);
+                if (firstMismatch.empty()) {
+                    firstMismatch =
+                        operations[i].name + ": got [" + result + "], expected [" + wanted + "]";
+                }
+            }
+        }
+        performed += done;
+    };
+
+    const double seconds = stressSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back(serve, t);
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        if (!operations[i].fresh) {
+            continue;
+        }
+        const std::string alone = operations[i].run();
+        for (int t = 0; t < threadCount; ++t) {
+            const std::optional<std::string>& seen = freshResults[t][i];
+            if (seen && *seen != alone) {
+                ++mismatches;
+                if (firstMismatch.empty()) {
+                    firstMismatch = operations[i].name + ": threads got [" + *seen +
+                                    "], one thread gets [" + alone + "]";
+                }
+            }
+        }
+    }
+
+    std::printf("ConcurrencyStress: %ld operations (%zu kinds) in %.1f s by %d threads: %.0f "
+                "operations per second\n",
+                performed.load(), operations.size(), elapsed, threadCount,
+                performed.load() / elapsed);
+    EXPECT_EQ(mismatches.load(), 0) << firstMismatch;
+    EXPECT_GT(performed.load(), static_cast<long>(operations.size()));
+}
