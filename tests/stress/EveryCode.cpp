@@ -111,6 +111,20 @@ public:
         return found;
     }
 
+    // Whether the code's definition is a geocentric CRS.
+    bool isGeocentric(unsigned int code) {
+        PJ* crs = definition(code);
+        if (crs != nullptr && proj_get_type(crs) == PJ_TYPE_BOUND_CRS) {
+            // "+towgs84" wraps the CRS in a bound CRS.
+            PJ* base = proj_get_source_crs(files, crs);
+            proj_destroy(crs);
+            crs = base;
+        }
+        const bool geocentric = crs != nullptr && proj_get_type(crs) == PJ_TYPE_GEOCENTRIC_CRS;
+        proj_destroy(crs);
+        return geocentric;
+    }
+
     // PROJ's own round trip from (lon, lat): the point in the CRS (easting or
     // longitude first) and its deviation after going to 4326 and back; false
     // when PROJ fails on the way.
@@ -237,12 +251,25 @@ private:
         const bool wgs84EastFirst = wgs84->isAxisOrderEastNorthOrLonLat();
         double x = wgs84EastFirst ? lon : lat, y = wgs84EastFirst ? lat : lon;
         double deviation = 0.0;
+        // A geocentric CRS needs its third coordinate: without it the way
+        // back starts from a point on the plane Z = 0.
+        const bool withZ = proj.isGeocentric(code);
         try {
-            wgs84->transformTo(crs, x, y);
-            double backX = x, backY = y;
-            crs->transformTo(wgs84, backX, backY);
-            wgs84->transformTo(crs, backX, backY);
-            deviation = std::max(std::fabs(backX - x), std::fabs(backY - y));
+            double z = 0.0;
+            if (withZ) {
+                wgs84->transformTo(crs, x, y, z);
+            } else {
+                wgs84->transformTo(crs, x, y);
+            }
+            double backX = x, backY = y, backZ = z;
+            if (withZ) {
+                crs->transformTo(wgs84, backX, backY, backZ);
+                wgs84->transformTo(crs, backX, backY, backZ);
+            } else {
+                crs->transformTo(wgs84, backX, backY);
+                wgs84->transformTo(crs, backX, backY);
+            }
+            deviation = std::max({std::fabs(backX - x), std::fabs(backY - y), std::fabs(backZ - z)});
         } catch (const TransExecException& e) {
             if (projRoundTrips) {
                 tally.fault("transformation fails where PROJ succeeds", code, e.what());
