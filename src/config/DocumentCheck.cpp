@@ -38,6 +38,12 @@ std::size_t after(const std::string& text, std::size_t from, const char* termina
 } // namespace
 
 void checkDocumentStructure(const std::string& text, unsigned int maxDepth) {
+    // The reader's data ends at the first NUL: inside an element it reports
+    // the end, after the root it would drop the rest of the document unread.
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        fail(text, nul, "unexpected end of data");
+    }
     const std::size_t end = text.size();
     std::vector<std::string> open;
     std::size_t pos = 0;

@@ -1,7 +1,9 @@
 // Checks run on a configuration document before the XML reader parses it:
 // the reader descends recursively into nested elements, so a document nested
-// deeply enough would exhaust the stack of the host's thread, and it accepts
-// an end tag whatever its name, so a mistyped end tag would go unnoticed.
+// deeply enough would exhaust the stack of the host's thread; it accepts an
+// end tag whatever its name, so a mistyped end tag would go unnoticed; and it
+// stops at a NUL character, so a document with one after its root element
+// would be applied only in part.
 #pragma once
 
 #include <string>
@@ -13,9 +15,9 @@ namespace config {
 // documents themselves need two levels (root and entries).
 constexpr unsigned int MAX_ELEMENT_DEPTH = 100;
 
-// Throws boost::property_tree::xml_parser_error when an element of text lies
-// deeper than maxDepth levels or an end tag does not name the element it
-// closes. Everything else is left to the XML reader.
+// Throws boost::property_tree::xml_parser_error when text holds a NUL
+// character, an element lies deeper than maxDepth levels or an end tag does
+// not name the element it closes. Everything else is left to the XML reader.
 void checkDocumentStructure(const std::string& text, unsigned int maxDepth);
 
 } // namespace config

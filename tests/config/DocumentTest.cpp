@@ -113,7 +113,7 @@ TEST(ConfigureDocument, ReadsFromTheStreamsPosition) {
 }
 
 TEST(ConfigureDocument, MalformedDocumentThrowsTheReadersErrorAndAddsNothing) {
-    static const char* const documents[] = {
+    static const std::string documents[] = {
         "<SRSList><SRS>4326</SRS><SRS>3857</SRSList>",         // element left open
         "<SRSList><SRS>4326</SRS>",                            // root left open
         "<CrsConfiguration><CRS>4326</CRS></CrsConfig>",       // mistyped end tag
@@ -124,8 +124,16 @@ TEST(ConfigureDocument, MalformedDocumentThrowsTheReadersErrorAndAddsNothing) {
         "<SRSList><SRS>&#x110000;</SRS></SRSList>",            // beyond Unicode
         "just text",
         "<SRSList><SRS>4326</SRS></SRSList>>",
+        // A NUL inside an element, and one after the first root, behind
+        // which the reader would stop reading.
+        std::string("<SRSList><SRS>43\0"
+                    "26</SRS></SRSList>",
+                    35),
+        std::string("<SRSList><SRS>4326</SRS></SRSList>\0"
+                    "<CrsConfiguration><CRS>25832</CRS></CrsConfiguration>",
+                    88),
     };
-    for (const char* document : documents) {
+    for (const std::string& document : documents) {
         SCOPED_TRACE(document);
         CrsConfig config;
         configureWith(config, "<SRSList><SRS>2056</SRS></SRSList>");

@@ -52,9 +52,10 @@ public:
     // Reads an XML document from the stream's position (root CrsConfiguration
     // with CRS entries, or SRSList with SRS and EPSGCode entries) and appends
     // its records, dropping duplicates. A stream not in a good state, a
-    // malformed document, an end tag naming another element and elements
-    // nested more than 100 deep throw boost::property_tree::xml_parser_error
-    // and add nothing. Entity declarations are not acted on.
+    // malformed document, an end tag naming another element, a NUL character
+    // and elements nested more than 100 deep throw
+    // boost::property_tree::xml_parser_error and add nothing. Entity
+    // declarations are not acted on and nothing outside the document is read.
     void configure(std::istringstream& in);
     // Stores a property unless the name is stored already.
     void setConfigProperty(const std::string& name, const std::string& value);
@@ -66,20 +67,28 @@ public:
     void merge(CrsConfig& other);
     // Appends record unless one with the same identifier and alias is present.
     bool addCrsConfigData(const CrsConfigData& record);
+    // Whether initialisation created a CRS with this primary code.
     bool isCrsConfigured(unsigned int code) const;
     // Whether name is a key of the name cache.
     bool isCrsConfigured(const std::string& name) const;
+    // The records in the order they were added; never null.
     const std::list<CrsConfigData>* getConfiguredCrs() const { return configuredCrs.get(); }
+    // A copy of the codes (as text), identifiers and aliases of the
+    // initialised records.
     const std::set<std::string> getConfiguredCrsIdentifiers() const {
         return configuredCrsIdentifiers;
     }
     // Takes ownership of creator unless one is held already (then nothing
     // changes and the caller keeps the argument).
     void injectCreator(CrsCreator* creator);
+    // The injected factory; one must have been injected.
     const CrsCreator& getCreator() const { return *creator; }
+    // Whether init has run to its end.
     bool isInitialized() const { return initialized; }
 
 protected:
+    // Empties the caches and the sets of configured codes and identifiers,
+    // then runs init again.
     void reinit();
     // Takes ownership of crs and enters it under all its code and name forms.
     void cacheLongNameAndCode(AbstractCrs* crs);
