@@ -155,31 +155,54 @@ TEST(ConfigureDocument, StreamNotInGoodStateThrowsTheReadersError) {
     EXPECT_TRUE(config.getConfiguredCrs()->empty());
 }
 
-// A DOCTYPE's entity declarations are not acted on: no file is read and no
-// reference expanded, so the text stays as written.
-TEST(ConfigureDocument, EntityDeclarationsAreNotExpanded) {
+// A DOCTYPE's declarations are not acted on: no file named by it is read
+// and no reference is expanded, so the text stays as written. Were the
+// external definitions read, "&code;" would turn into a valid code.
+TEST(ConfigureDocument, DoctypeReadsNothingOutsideTheDocument) {
     const std::string secretPath = testing::TempDir() + "terravex_config_secret.txt";
-    {
-        std::ofstream secret(secretPath);
-        secret << "SECRET-MARKER";
+    const std::string dtdPath = testing::TempDir() + "terravex_config_codes.dtd";
+    std::ofstream(secretPath) << "SECRET-MARKER";
+    std::ofstream(dtdPath) << "<!ENTITY code \"4326\">";
+    const std::string dtd = "\"file://" + dtdPath + "\"";
+    const std::string body = "<CrsConfiguration><CRS>&code;</CRS></CrsConfiguration>";
+
+    const struct {
+        const char* name;
+        std::string document;
+        RecordList records;
+    } cases[] = {
+        {"external and internal entities",
+         "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE CrsConfiguration [\n"
+         "  <!ENTITY e SYSTEM \"file://" +
+             secretPath +
+             "\">\n"
+             "  <!ENTITY p SYSTEM \"file:///etc/passwd\">\n"
+             "  <!ENTITY code \"4326\">\n"
+             "  <!ENTITY a \"&code;&code;&code;&code;&code;&code;&code;&code;\">\n"
+             "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+             "]>\n"
+             "<CrsConfiguration><CRS>&e;</CRS><CRS mapToEpsgCode=\"&code;\">&p;</CRS>"
+             "<CRS>&b;</CRS></CrsConfiguration>",
+         {{"&E;", ""}, {"&CODE;", "&p;"}, {"&B;", ""}}},
+        {"external subset",
+         "<!DOCTYPE CrsConfiguration SYSTEM " + dtd + ">" + body,
+         {{"&CODE;", ""}}},
+        {"public external subset",
+         "<!DOCTYPE CrsConfiguration PUBLIC \"-//Orbelin//CRS codes//EN\" " + dtd + ">" + body,
+         {{"&CODE;", ""}}},
+        {"parameter entity",
+         "<!DOCTYPE CrsConfiguration [<!ENTITY % codes SYSTEM " + dtd + "> %codes;]>" + body,
+         {{"&CODE;", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrsConfig config;
+        configureWith(config, c.document);
+        EXPECT_EQ(c.records, recordsOf(config));
     }
-    const std::string document =
-        "<?xml version=\"1.0\"?>\n"
-        "<!DOCTYPE CrsConfiguration [\n"
-        "  <!ENTITY e SYSTEM \"file://" +
-        secretPath +
-        "\">\n"
-        "  <!ENTITY p SYSTEM \"file:///etc/passwd\">\n"
-        "  <!ENTITY code \"4326\">\n"
-        "  <!ENTITY a \"&code;&code;&code;&code;&code;&code;&code;&code;\">\n"
-        "  <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
-        "]>\n"
-        "<CrsConfiguration><CRS>&e;</CRS><CRS mapToEpsgCode=\"&code;\">&p;</CRS>"
-        "<CRS>&b;</CRS></CrsConfiguration>";
-    CrsConfig config;
-    configureWith(config, document);
     std::remove(secretPath.c_str());
-    EXPECT_EQ((RecordList{{"&E;", ""}, {"&CODE;", "&p;"}, {"&B;", ""}}), recordsOf(config));
+    std::remove(dtdPath.c_str());
 }
 
 TEST(ConfigureDocument, DeeplyNestedDocumentIsRefused) {
