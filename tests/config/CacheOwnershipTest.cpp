@@ -10,10 +10,12 @@
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/AbstractCrs.h>
 #include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
 #include "config/FakeCreator.h"
+#include "support/TestSupport.h"
 
 using Terravex::AbstractCrs;
 using Terravex::CrsConfigData;
@@ -239,6 +241,80 @@ TEST_F(CacheOwnership, FactoryLendsCachedObjects) {
     }
     EXPECT_EQ(before, live());
     EXPECT_TRUE(FakeLedger::isLive(name("CRS:84")));
+}
+
+// The PROJ-backed factory with the library's own parsers, over records that
+// share codes and aliases (a record whose identifier is already a key gets
+// the cached object lent), through every step that fills or cleans the
+// caches. Every object reached is read, so that under AddressSanitizer a
+// key left leading to a destroyed object fails here, and a CRS that no key
+// or owner holds any more shows as a leak when the process ends.
+TEST(CacheOwnershipWithProj, FillingCleaningMergingAndDestroyingSharedRecords) {
+    using Terravex::test::ExposedConfig;
+    const auto makeConfig = [] {
+        std::unique_ptr<ExposedConfig> config(new ExposedConfig());
+        config->injectCreator(new Terravex::Proj4CrsCreator(*config));
+        config->setConfigProperty("Proj4ConfigDir", Terravex::test::projFixtureDir());
+        return config;
+    };
+    static const char* const keys[] = {
+        "EPSG:4326",
+        "4326",
+        "WGS84",
+        "CRS:84",
+        "urn:ogc:def:crs:EPSG:6.12:4326",
+        "GK3",
+        "EPSG:4258",
+        "31467*5783",
+        "urn:ogc:def:crs:EPSG::31467,crs:EPSG::5783",
+    };
+    // Reads every object the keys lead to and checks what the sharing means.
+    const auto expectSharedKeys = [](const ExposedConfig& config) {
+        for (const char* key : keys) {
+            SCOPED_TRACE(key);
+            const AbstractCrs* crs = config.getFromNameCache(key, true);
+            EXPECT_NE("", crs->getAsText());
+        }
+        EXPECT_EQ(config.getFromNameCache("EPSG:4326", true),
+                  config.getFromNameCache("4326", true));
+        EXPECT_EQ(config.getFromNameCache("EPSG:4326", true),
+                  config.getFromCodeCache("4326", true));
+        EXPECT_EQ(4326u, config.getFromNameCache("WGS84", true)->getPrimaryCode());
+        EXPECT_EQ("GK3", config.getFromNameCache("GK3", true)->getAlias());
+        EXPECT_EQ(5783u, config.getFromCodeCache("31467*5783", true)->getSecCompoundCode());
+    };
+
+    std::unique_ptr<ExposedConfig> a = makeConfig();
+    for (const auto& record :
+         {CrsConfigData("EPSG:4326", ""), CrsConfigData("4326", ""), CrsConfigData("WGS84", "4326"),
+          CrsConfigData("WGS84", "4258"), CrsConfigData("CRS:84", ""),
+          CrsConfigData("EPSG:31467*EPSG:5783", ""), CrsConfigData("GK3", "31467")}) {
+        a->addCrsConfigData(record);
+    }
+    a->init();
+    expectSharedKeys(*a);
+    const AbstractCrs* first = a->getFromNameCache("EPSG:4326", true);
+    a->init(); // every object made again finds its keys taken
+    EXPECT_EQ(first, a->getFromNameCache("EPSG:4326", true));
+    expectSharedKeys(*a);
+    a->reinit();
+    expectSharedKeys(*a);
+
+    std::unique_ptr<ExposedConfig> b = makeConfig();
+    b->addCrsConfigData(CrsConfigData("WGS84", "4258"));
+    b->addCrsConfigData(CrsConfigData("CRS:84", ""));
+    b->addCrsConfigData(CrsConfigData("EPSG:25832", ""));
+    b->init();
+    a->merge(*b);
+    expectSharedKeys(*a);
+    EXPECT_EQ(4258u, b->getFromNameCache("WGS84", true)->getPrimaryCode());
+    EXPECT_NE(nullptr, a->getFromNameCache("EPSG:25832", true));
+    EXPECT_NE(nullptr, b->getFromNameCache("GK3", true));
+
+    b.reset();
+    expectSharedKeys(*a);
+    a->cleanCodeAndIdentifierCache();
+    EXPECT_EQ(nullptr, a->getFromNameCache("EPSG:4326", false));
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <terravex/config/CrsConfig.h>
+
 #include "FakeCreator.h"
+#include "support/TestSupport.h"
 
 namespace Terravex {
 namespace test {
@@ -101,6 +104,49 @@ TEST_F(RoundTripTest, TextFormReadsBackWhenItsIdentifierIsConfigured) {
         EXPECT_EQ(read->getAsText(), text);
     }
     EXPECT_EQ(liveOutsidePool(), 0);
+}
+
+// The same through the PROJ-backed factory: the CRSs a configuration holds
+// write texts that a configuration without records parses back into the same
+// codes, and their text forms read back through the configured names.
+TEST(ProjRoundTripTest, ConfiguredCrsTextsReadBackThroughTheProjFactory) {
+    const auto makeConfig = [] {
+        std::unique_ptr<CrsConfig> config(CrsConfig::createConfigFromId("proj4"));
+        config->setConfigProperty("Proj4ConfigDir", projFixtureDir());
+        return config;
+    };
+    const auto identifierOf = [](const CodePair& codes) {
+        return "EPSG:" + std::to_string(codes.primary) +
+               (codes.secondary != 0 ? "*EPSG:" + std::to_string(codes.secondary) : std::string());
+    };
+    std::unique_ptr<CrsConfig> configured = makeConfig();
+    for (const CodePair& codes : codePairs) {
+        configured->addCrsConfigData(CrsConfigData(identifierOf(codes), ""));
+    }
+    configured->init();
+    std::unique_ptr<CrsConfig> bare = makeConfig();
+    bare->init();
+
+    for (const CodePair& codes : codePairs) {
+        const AbstractCrs* written = configured->getFromNameCache(identifierOf(codes), true);
+        for (const std::string& name : writtenNames(*written)) {
+            SCOPED_TRACE(name);
+            const Crs read = bare->getCreator().createFromName(name, true, false);
+            ASSERT_TRUE(read);
+            EXPECT_FALSE(read.isHoldingConst());
+            EXPECT_EQ(read->getPrimaryCode(), codes.primary);
+            EXPECT_EQ(read->getSecCompoundCode(), codes.secondary);
+            EXPECT_EQ(read->getDim(), written->getDim());
+        }
+        const std::string text = written->getAsText();
+        SCOPED_TRACE(text);
+        std::unique_ptr<AbstractCrs> read(
+            configured->getCreator().createFromSpecialTextFormat(text));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getAsText(), text);
+        EXPECT_EQ(read->getSecCompoundCode(), codes.secondary);
+        EXPECT_THROW(bare->getCreator().createFromSpecialTextFormat(text), CrsNotConfigured);
+    }
 }
 
 } // namespace
