@@ -13,8 +13,12 @@
 
 namespace Terravex {
 
+// A plain value: copied into the configuration's record list and never
+// changed after construction.
 class TERRAVEX_API CrsConfigData {
 public:
+    // Default numbers of decimal places for coordinates in degrees and in
+    // metres, for hosts that have none configured.
     static constexpr int DEFAULT_NUMBER_OF_PLACES_DEGREE = 8;
     static constexpr int DEFAULT_NUMBER_OF_PLACES_METER = 3;
 
@@ -29,15 +33,20 @@ public:
     // fails: unreadable attribute values count as absent.
     explicit CrsConfigData(boost::property_tree::ptree::value_type node);
 
+    // The identifier the CRS is created from at initialisation.
     std::string getIdentifier() const { return identifier; }
+    // The name clients may use instead; empty when the record is not mapped.
     std::string getAlias() const { return alias; }
     std::string getAliasOrIdentifier() const { return alias.empty() ? identifier : alias; }
+    // Whether the record has an alias.
     bool isMapped() const { return !alias.empty(); }
     // true east/north, false north/east, unset: none imposed.
     boost::optional<bool> getAxisOrderEastNorthOrLonLat() const {
         return axisOrderEastNorthOrLonLat;
     }
+    // Decimal places the host writes for coordinates in this CRS; unset: none given.
     boost::optional<int> getNumberOfDecimalPlaces() const { return numberOfDecimalPlaces; }
+    // Whether the host suppresses duplicate coordinates in this CRS.
     bool getPreventDoubleCoordinateOutput() const { return preventDoubleCoordinateOutput; }
     // Same identifier and same alias, compared exactly.
     bool sameIdentifierOrAliases(const CrsConfigData& other) const;
