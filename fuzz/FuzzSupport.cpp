@@ -45,6 +45,10 @@ const char* const names[] = {"EPSG:4326",
                              "GK3",
                              "EPSG:31467*EPSG:5783",
                              "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783",
+                             "http://www.opengis.net/def/crs/EPSG/0/4326",
+                             "https://www.opengis.net/def/crs/EPSG/0/25832",
+                             "http://www.opengis.net/def/crs-compound?1=http://www.opengis.net/"
+                             "def/crs/EPSG/0/31467&2=http://www.opengis.net/def/crs/EPSG/0/5783",
                              nullptr};
 
 [[noreturn]] void setupFailed(const std::string& what) {
@@ -63,6 +67,9 @@ std::unique_ptr<CrsConfig> makeConfiguration(const char* document) {
             config->configure(in);
         }
         config->setConfigProperty("Proj4ConfigDir", projFixtureDir());
+        if (document) {
+            config->setConfigProperty("AcceptOgcHttpUri", "true");
+        }
         config->init();
         return config;
     } catch (const std::exception& e) {

@@ -16,8 +16,9 @@ std::string projFixtureDir();
 
 // A configuration offering 4326 (also as CRS:84 and an east-north alias),
 // 4979, 3857, 25832 (given as a bare code), 31467 (also under the alias GK3) and
-// the compound 31467*5783, initialised against the fixture. The fixture codes
-// 4258, 2056, 27700, 28992 and 3035 are not configured.
+// the compound 31467*5783, initialised against the fixture with their OGC
+// HTTP URIs in the name cache. The fixture codes 4258, 2056, 27700, 28992 and
+// 3035 are not configured.
 const CrsConfig& configured();
 
 // A configuration without records, initialised against the fixture.

@@ -1,8 +1,10 @@
 // Fuzzes CrsCreator::createFromName, the entry every client identifier goes
 // through, on a configured and on an unconfigured factory with each
-// combination of its two flags. A CRS it returns is written back, read back
-// into the same codes and used for a transformation.
+// combination of its two flags, and createFromOgcHttpUri. A CRS they return
+// is written back, read back into the same codes and used for a
+// transformation.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -27,13 +29,28 @@ Codes codesOf(const AbstractCrs* crs) {
     return {crs->getPrimaryCode(), crs->getSecCompoundCode()};
 }
 
-// Writes the CRS in its output forms and checks that the identifier and the
-// URN lead back to the same codes.
+// The CRS createFromOgcHttpUri makes of uri, checking that nothing but
+// Misconfigured leaves it; null when it makes none.
+std::unique_ptr<AbstractCrs> readHttpUri(const CrsCreator& creator, const std::string& uri,
+                                         const std::string& name) {
+    try {
+        return std::unique_ptr<AbstractCrs>(creator.createFromOgcHttpUri(uri));
+    } catch (const Misconfigured&) {
+        fuzz::checkLibraryException();
+    } catch (const std::exception& e) {
+        fuzz::fail(std::string("createFromOgcHttpUri throws ") + typeid(e).name(), name);
+    }
+    return nullptr;
+}
+
+// Writes the CRS in its output forms and checks that the identifier, the
+// URN and the HTTP URI lead back to the same codes.
 void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const std::string& name) {
     const std::string identifier = crs->getAliasOrIdentifier(false);
     crs->getAliasOrIdentifier(true);
     const std::string urn = crs->getAliasOrAsOgcURN("", false);
     crs->getAliasOrAsOgcURN("6.12", true);
+    const std::string httpUri = crs->getAsOgcHttpUri();
     try {
         crs->getAsText();
         crs->getAsURL("http://www.opengis.net/gml/srs/epsg.xml", "\x01", "\x01*\x02");
@@ -41,7 +58,14 @@ void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const s
         fuzz::checkLibraryException();
     }
     if (crs->getPrimaryCode() == 0) {
+        if (!httpUri.empty()) {
+            fuzz::fail("an HTTP URI for a CRS without code", name);
+        }
         return; // the default and the unknown CRS have no identifier to read back
+    }
+    const std::unique_ptr<AbstractCrs> fromUri = readHttpUri(creator, httpUri, name);
+    if (!fromUri || codesOf(fromUri.get()) != codesOf(crs)) {
+        fuzz::fail("read back of '" + httpUri + "' gives other codes", name);
     }
     for (const std::string& text : {identifier, urn}) {
         try {
@@ -115,6 +139,24 @@ std::optional<Codes> resolve(const CrsConfig& config, const std::string& name,
     return codesOf(crs);
 }
 
+// The HTTP URI parser on the text itself: a CRS it makes has a code and
+// writes a URI that reads back into the same codes and version.
+void readAsHttpUri(const CrsCreator& creator, const std::string& name) {
+    const std::unique_ptr<AbstractCrs> crs = readHttpUri(creator, name, name);
+    if (!crs) {
+        return;
+    }
+    if (crs->getPrimaryCode() == 0) {
+        fuzz::fail("an HTTP URI gives a CRS without code", name);
+    }
+    const std::unique_ptr<AbstractCrs> again = readHttpUri(creator, crs->getAsOgcHttpUri(), name);
+    if (!again || codesOf(again.get()) != codesOf(crs.get()) ||
+        again->getUrnVersion() != crs->getUrnVersion()) {
+        fuzz::fail("the HTTP URI written does not read back", name);
+    }
+    transform(crs.get());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -145,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         first = codes;
     }
+    readAsHttpUri(fuzz::unconfigured().getCreator(), name);
     return 0;
 }

@@ -39,6 +39,9 @@ const char* const JSON_FIELDS = R"(With --json, one JSON object per identifier p
   identifier          "EPSG:P" or "EPSG:P*EPSG:S"
   urn                 OGC URN without version
   urnVersioned        OGC URN with urnVersion, null when there is none
+  ogcHttpUri          OGC HTTP URI (http://www.opengis.net/def/crs/EPSG/V/P,
+                      V the URN version or 0; the crs-compound form for a
+                      compound CRS)
   url                 GML URL (http://www.opengis.net/gml/srs/epsg.xml#P)
   text                the library's text form: identifier;axis;scale[;scale]
   decimalPlaces       decimal places transform writes for this CRS as TARGET
@@ -81,6 +84,7 @@ Json describe(const Terravex::CrsConfig& config, const std::string& name, bool o
         item["urn"] = withoutVersion->getAliasOrAsOgcURN("", false);
         item["urnVersioned"] =
             c.getUrnVersion().empty() ? Json() : Json(c.getAliasOrAsOgcURN("", false));
+        item["ogcHttpUri"] = c.getAsOgcHttpUri();
         item["url"] = c.getAsURL(GML_URL_BASE, GML_URL_TEMPLATE, GML_URL_COMPOUND_TEMPLATE);
         item["text"] = c.getAsText();
         item["decimalPlaces"] = defaultDecimalPlaces(record, c);
@@ -137,6 +141,7 @@ std::string render(const Json& item) {
     if (!item["urnVersioned"].is_null()) {
         line("OGC URN, version:", text(item["urnVersioned"]));
     }
+    line("OGC HTTP URI:", text(item["ogcHttpUri"]));
     line("GML URL:", text(item["url"]));
     line("text form:", text(item["text"]));
     std::string output =

@@ -5,7 +5,16 @@
 #include <terravex/crs/AbstractCrs.h>
 #include <terravex/errors/TransformationException.h>
 
+#include "identifiers/OgcHttpUri.h"
+
 namespace Terravex {
+
+namespace {
+
+// The property that has the name cache answer OGC HTTP URIs.
+const std::string acceptOgcHttpUriProperty = "AcceptOgcHttpUri";
+
+} // namespace
 
 const AbstractCrs* CrsConfig::getFromNameCache(const std::string& name, bool throwIfMissing) const {
     const auto found = nameCache.find(name);
@@ -66,6 +75,7 @@ void CrsConfig::cacheLongNameAndCode(AbstractCrs* crs) {
     enter(nameCache, crs->getAsText(), crs, pending);
     enter(nameCache, code, crs, pending);
     enter(nameCache, "urn:EPSG:geographicCRS:" + code, crs, pending);
+    enterOgcHttpUriForms(*crs, pending);
     // crs stays alive below: either the configuration owns it now, or
     // pending still does until this function ends.
     enterUrnForms(*crs, "6.12", "urn:x-ogc:def:");
@@ -87,6 +97,24 @@ void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version
     const std::string tail = member + std::to_string(object->getPrimaryCode()) + compoundTail;
     enter(nameCache, "urn:ogc:def:" + tail, object, made);
     enter(nameCache, otherPrefix + tail, object, made);
+}
+
+void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
+                                     std::unique_ptr<AbstractCrs>& pending) {
+    if (getConfigProperty(acceptOgcHttpUriProperty) != "true") {
+        return;
+    }
+    // Clients mostly send version "0"; a CRS configured with a URN version
+    // answers its own versioned URI as well. Both keys lead to crs itself.
+    const std::string versions[] = {crs.getUrnVersion(), identifiers::OGC_HTTP_URI_NO_VERSION};
+    for (const bool https : {false, true}) {
+        for (const std::string& version : versions) {
+            const std::string key = identifiers::writeOgcHttpUri(crs, https, version);
+            if (!key.empty()) {
+                enter(nameCache, key, &crs, pending);
+            }
+        }
+    }
 }
 
 void CrsConfig::cleanCodeAndIdentifierCache() {

@@ -1,6 +1,6 @@
-// Writing a CRS as text: its identifier, an OGC URN, a URL built from the
-// caller's pieces, the text form with axis order and scale factors, or its
-// alias. Codes are written in unsigned decimal, scale factors in the short
+// Writing a CRS as text: its identifier, an OGC URN, an OGC HTTP URI, a URL
+// built from the caller's pieces, the text form with axis order and scale
+// factors, or its alias. Codes are written in unsigned decimal, scale factors in the short
 // decimal form; every text written here is read back by the parsers.
 #include <string>
 
@@ -8,6 +8,8 @@
 #include <terravex/identifiers/CRSindicationFormatInfo.h>
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
+
+#include "identifiers/OgcHttpUri.h"
 
 namespace Terravex {
 
@@ -44,6 +46,29 @@ std::string AbstractCrs::getAliasOrAsOgcURN(const std::string& version, bool use
     }
     return "urn:ogc:def:crs," + member + primary + "," + member +
            ObHelpers::convertNumericToText(secCompoundCode);
+}
+
+std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
+                                         const std::string& version) {
+    const unsigned int primaryCode = crs.getPrimaryCode();
+    if (primaryCode == 0) {
+        return std::string();
+    }
+    const std::string scheme = https ? "https://" : "http://";
+    const std::string member = scheme + OGC_HTTP_URI_SIMPLE_PATH +
+                               (isOgcHttpUriVersion(version) ? version : OGC_HTTP_URI_NO_VERSION) +
+                               "/";
+    const std::string primary = member + ObHelpers::convertNumericToText(primaryCode);
+    const unsigned int secCompoundCode = crs.getSecCompoundCode();
+    if (secCompoundCode == 0 || crs.getDim() < 3) {
+        return primary;
+    }
+    return scheme + OGC_HTTP_URI_COMPOUND_PATH + primary + OGC_HTTP_URI_SECOND_MEMBER + member +
+           ObHelpers::convertNumericToText(secCompoundCode);
+}
+
+std::string AbstractCrs::getAsOgcHttpUri() const {
+    return identifiers::writeOgcHttpUri(*this, false, urnVersion);
 }
 
 std::string AbstractCrs::getAsURL(const std::string& urlBase, const std::string& urlTemplate,

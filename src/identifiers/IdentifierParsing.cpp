@@ -18,6 +18,8 @@
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "identifiers/OgcHttpUri.h"
+
 namespace Terravex {
 
 namespace {
@@ -37,6 +39,67 @@ unsigned int readCode(const std::string& text) {
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether piece stands in text at pos, within [pos, end).
+bool matchesAt(const std::string& text, std::string::size_type pos, std::string::size_type end,
+               const std::string& piece) {
+    return end - pos >= piece.size() && text.compare(pos, piece.size(), piece) == 0;
+}
+
+// The position after "http://" or "https://" at begin, or npos.
+std::string::size_type afterHttpScheme(const std::string& text, std::string::size_type begin,
+                                       std::string::size_type end) {
+    static const std::string schemes[] = {"http://", "https://"};
+    for (const std::string& scheme : schemes) {
+        if (matchesAt(text, begin, end, scheme)) {
+            return begin + scheme.size();
+        }
+    }
+    return std::string::npos;
+}
+
+// Reads the simple HTTP URI that spans exactly text[begin, end): its code
+// (digits without leading zero, 1 to 4294967295) and its version (empty for
+// "0"). False for anything else, however close.
+bool readSimpleHttpUri(const std::string& text, std::string::size_type begin,
+                       std::string::size_type end, unsigned int& code, std::string& version) {
+    std::string::size_type pos = afterHttpScheme(text, begin, end);
+    if (pos == std::string::npos ||
+        !matchesAt(text, pos, end, identifiers::OGC_HTTP_URI_SIMPLE_PATH)) {
+        return false;
+    }
+    pos += identifiers::OGC_HTTP_URI_SIMPLE_PATH.size();
+    const std::string::size_type versionStart = pos;
+    while (pos < end && identifiers::isOgcHttpUriVersionChar(text[pos])) {
+        ++pos;
+    }
+    if (pos == versionStart || pos == end || text[pos] != '/') {
+        return false;
+    }
+    const std::string::size_type versionEnd = pos;
+    const std::string::size_type codeStart = ++pos;
+    // Ten digits hold every unsigned 32-bit code; the conversion refuses the
+    // ten-digit texts above it.
+    constexpr std::string::size_type maxCodeDigits = 10;
+    if (end - codeStart > maxCodeDigits || codeStart == end || text[codeStart] == '0') {
+        return false;
+    }
+    for (; pos < end; ++pos) {
+        if (text[pos] < '0' || text[pos] > '9') {
+            return false;
+        }
+    }
+    try {
+        code = readCode(text.substr(codeStart, end - codeStart));
+    } catch (const ObHelpers::ConversionError&) {
+        return false;
+    }
+    version.assign(text, versionStart, versionEnd - versionStart);
+    if (version == identifiers::OGC_HTTP_URI_NO_VERSION) {
+        version.clear();
+    }
+    return true;
 }
 
 } // namespace
@@ -182,6 +245,39 @@ AbstractCrs* CrsCreator::createFromOgcUrn(const std::string& name, std::uint64_t
         crs->setUrnVersion(versions[0]);
     }
     return crs.release();
+}
+
+AbstractCrs* CrsCreator::createFromOgcHttpUri(const std::string& uri) const {
+    unsigned int codes[2] = {0, 0};
+    std::string versions[2];
+    const std::string::size_type pos = afterHttpScheme(uri, 0, uri.size());
+    if (pos != std::string::npos &&
+        matchesAt(uri, pos, uri.size(), identifiers::OGC_HTTP_URI_COMPOUND_PATH)) {
+        // No member can hold "&", so the first "&2=" ends the first member;
+        // anything after the second member, a third one included, spoils it.
+        const std::string::size_type first = pos + identifiers::OGC_HTTP_URI_COMPOUND_PATH.size();
+        const std::string::size_type separator =
+            uri.find(identifiers::OGC_HTTP_URI_SECOND_MEMBER, first);
+        if (separator == std::string::npos ||
+            !readSimpleHttpUri(uri, first, separator, codes[0], versions[0]) ||
+            !readSimpleHttpUri(uri, separator + identifiers::OGC_HTTP_URI_SECOND_MEMBER.size(),
+                               uri.size(), codes[1], versions[1])) {
+            return nullptr;
+        }
+    } else if (!readSimpleHttpUri(uri, 0, uri.size(), codes[0], versions[0])) {
+        return nullptr;
+    }
+
+    try {
+        CrsPtr crs(createFromCode(codes[0], codes[1], true));
+        if (crs) {
+            // As for a compound URN, the first member's version is kept.
+            crs->setUrnVersion(versions[0]);
+        }
+        return crs.release();
+    } catch (const ObHelpers::ConversionError&) {
+        return nullptr;
+    }
 }
 
 AbstractCrs* CrsCreator::createFromEPSG(const std::string& name, bool epsgDefaults) const {

@@ -17,6 +17,8 @@ using testing::HasSubstr;
 namespace {
 
 const std::string URL_BASE = "http://www.opengis.net/gml/srs/epsg.xml";
+const std::string HTTP_CRS = "http://www.opengis.net/def/crs/EPSG/";
+const std::string HTTP_COMPOUND = "http://www.opengis.net/def/crs-compound?1=";
 
 struct Resolved {
     int status;
@@ -58,39 +60,42 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
         const char* urnVersioned; // null: no version
         const char* urlFragment;
         const char* text;
+        std::string ogcHttpUri;
     } cases[] = {
         {"EPSG:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
         {"4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
         {"urn:ogc:def:crs:EPSG::4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
         {"urn:ogc:def:crs:EPSG:6.12:4326", 4326, 0, 2, "NE", true, "", "6.12", true, true,
          "EPSG:4326", "urn:ogc:def:crs:EPSG::4326", "urn:ogc:def:crs:EPSG:6.12:4326", "4326",
-         "EPSG:4326;NE;1"},
+         "EPSG:4326;NE;1", HTTP_CRS + "6.12/4326"},
         {"urn:x-ogc:def:crs:EPSG:6.12:4326", 4326, 0, 2, "NE", true, "", "6.12", true, true,
          "EPSG:4326", "urn:ogc:def:crs:EPSG::4326", "urn:ogc:def:crs:EPSG:6.12:4326", "4326",
-         "EPSG:4326;NE;1"},
+         "EPSG:4326;NE;1", HTTP_CRS + "6.12/4326"},
         {"urn:ogc:def:crs:EPSG:7.1:25832", 25832, 0, 2, "EN", false, "", "7.1", false, true,
          "EPSG:25832", "urn:ogc:def:crs:EPSG::25832", "urn:ogc:def:crs:EPSG:7.1:25832", "25832",
-         "EPSG:25832;EN;1"},
+         "EPSG:25832;EN;1", HTTP_CRS + "7.1/25832"},
         {"urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", 31467, 5783, 3, "NE", false, "", "",
          false, true, "EPSG:31467*EPSG:5783", "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783",
-         nullptr, "31467,5783", "EPSG:31467*EPSG:5783;NE;1;1"},
+         nullptr, "31467,5783", "EPSG:31467*EPSG:5783;NE;1;1",
+         HTTP_COMPOUND + HTTP_CRS + "0/31467&2=" + HTTP_CRS + "0/5783"},
         {"EPSG:4326*EPSG:5783", 4326, 5783, 3, "NE", true, "", "", false, true,
          "EPSG:4326*EPSG:5783", "urn:ogc:def:crs,crs:EPSG::4326,crs:EPSG::5783", nullptr,
-         "4326,5783", "EPSG:4326*EPSG:5783;NE;1;1"},
+         "4326,5783", "EPSG:4326*EPSG:5783;NE;1;1",
+         HTTP_COMPOUND + HTTP_CRS + "0/4326&2=" + HTTP_CRS + "0/5783"},
         {"http://www.opengis.net/gml/srs/epsg.xml#25832", 25832, 0, 2, "EN", false,
          "http://www.opengis.net/gml/srs/epsg.xml#25832", "", false, true, "EPSG:25832",
-         "urn:ogc:def:crs:EPSG::25832", nullptr, "25832", "EPSG:25832;EN;1"},
+         "urn:ogc:def:crs:EPSG::25832", nullptr, "25832", "EPSG:25832;EN;1", HTTP_CRS + "0/25832"},
         {"urn:EPSG:geographicCRS:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
         {"GK3", 31467, 0, 2, "EN", false, "GK3", "", true, true, "EPSG:31467",
-         "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1"},
+         "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1", HTTP_CRS + "0/31467"},
         {"CRS:84", 4326, 0, 2, "EN", true, "CRS:84", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1", HTTP_CRS + "0/4326"},
         {"EPSG:2056", 2056, 0, 2, "EN", false, "", "", false, false, "EPSG:2056",
-         "urn:ogc:def:crs:EPSG::2056", nullptr, "2056", "EPSG:2056;EN;1"},
+         "urn:ogc:def:crs:EPSG::2056", nullptr, "2056", "EPSG:2056;EN;1", HTTP_CRS + "0/2056"},
     };
     std::vector<std::string> inputs;
     for (const auto& c : cases) {
@@ -124,6 +129,7 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
         }
         EXPECT_EQ(item["url"], URL_BASE + "#" + c.urlFragment);
         EXPECT_EQ(item["text"], c.text);
+        EXPECT_EQ(item["ogcHttpUri"], c.ogcHttpUri);
     }
 }
 
@@ -255,6 +261,7 @@ TEST(Resolve, TextOutputShowsEachIdentifierAsABlock) {
     EXPECT_THAT(run.out, HasSubstr("  axis order:       NE (latitude, longitude)\n"));
     EXPECT_THAT(run.out, HasSubstr("  OGC URN:          urn:ogc:def:crs:EPSG::4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  OGC URN, version: urn:ogc:def:crs:EPSG:6.12:4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  OGC HTTP URI:     " + HTTP_CRS + "6.12/4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  GML URL:          " + URL_BASE + "#4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  text form:        EPSG:4326;NE;1\n"));
     EXPECT_THAT(run.out, HasSubstr("\n\nnonsense\n  error:            zqCrsUnavailable: The "

@@ -185,6 +185,122 @@ TEST_F(CacheKeys, MergeRebuildsTheCachesWithRecordsAddedSinceInit) {
     EXPECT_FALSE(unused->isInitialized());
 }
 
+const std::string HTTP = "http://www.opengis.net/def/crs/EPSG/";
+const std::string HTTPS = "https://www.opengis.net/def/crs/EPSG/";
+const std::string COMPOUND = "http://www.opengis.net/def/crs-compound?1=";
+const std::string COMPOUND_HTTPS = "https://www.opengis.net/def/crs-compound?1=";
+const char* const ACCEPT_HTTP_URI = "AcceptOgcHttpUri";
+
+TEST_F(CacheKeys, HttpUrisAnswerFromTheCacheWhenAccepted) {
+    config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+    config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+    config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+    config->init();
+    static const struct {
+        std::string key;
+        const char* sameAs; // the identifier whose object the key leads to; null: no key
+    } cases[] = {
+        {HTTP + "0/4326", "EPSG:4326"},
+        {HTTPS + "0/4326", "EPSG:4326"},
+        {COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783", "EPSG:31467*EPSG:5783"},
+        {COMPOUND_HTTPS + HTTPS + "0/31467&2=" + HTTPS + "0/5783", "EPSG:31467*EPSG:5783"},
+        // Only the forms the library writes are keys; the others it reads.
+        {COMPOUND + HTTPS + "0/31467&2=" + HTTP + "0/5783", nullptr},
+        {HTTP + "0/31467", nullptr},
+        {HTTP + "6.12/4326", nullptr},
+        {HTTP + "0/4326/", nullptr},
+        {HTTP + "0/04326", nullptr},
+    };
+    const Terravex::CrsCreator& creator = config->getCreator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const AbstractCrs* cached = config->getFromNameCache(c.key, false);
+        if (c.sameAs == nullptr) {
+            EXPECT_EQ(nullptr, cached);
+            continue;
+        }
+        const AbstractCrs* expected = config->getFromNameCache(c.sameAs, true);
+        EXPECT_EQ(expected, cached);
+        EXPECT_TRUE(config->isCrsConfigured(c.key));
+        const Terravex::Crs crs = creator.createFromName(c.key, true, true);
+        EXPECT_TRUE(crs.isHoldingConst());
+        EXPECT_EQ(expected, crs.get());
+    }
+}
+
+TEST_F(CacheKeys, HttpUriKeysFollowTheVersionAndTheFirstRecordOfACode) {
+    static const struct {
+        const char* first;
+        const char* second; // null: one record
+        std::string key;
+        const char* sameAs; // a key that leads to the same object
+    } cases[] = {
+        // A versioned record answers its own version and "0".
+        {"urn:ogc:def:crs:EPSG:7:4326", nullptr, HTTP + "7/4326", "EPSG:4326"},
+        {"urn:ogc:def:crs:EPSG:7:4326", nullptr, HTTPS + "7/4326", "EPSG:4326"},
+        {"urn:ogc:def:crs:EPSG:7:4326", nullptr, HTTP + "0/4326", "EPSG:4326"},
+        // The first record of a code keeps the key.
+        {"EPSG:4326", "urn:ogc:def:crs:EPSG:7:4326", HTTP + "0/4326", "EPSG:4326"},
+        {"EPSG:4326", "urn:ogc:def:crs:EPSG:7:4326", HTTP + "7/4326",
+         "urn:ogc:def:crs:EPSG:7:4326"},
+        {"urn:ogc:def:crs:EPSG:7:4326", "EPSG:4326", HTTP + "0/4326",
+         "urn:ogc:def:crs:EPSG:7:4326"},
+        // A mapped record: the plain object, not the copy with the alias.
+        {"GK3", nullptr, HTTP + "0/31467", "EPSG:31467"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + (c.second ? c.second : "") + " " + c.key);
+        config = makeProjConfig();
+        config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+        const bool mapped = std::string(c.first) == "GK3";
+        config->addCrsConfigData(CrsConfigData(c.first, mapped ? "31467" : ""));
+        if (c.second != nullptr) {
+            config->addCrsConfigData(CrsConfigData(c.second, ""));
+        }
+        config->init();
+        const AbstractCrs* cached = config->getFromNameCache(c.key, false);
+        ASSERT_NE(nullptr, cached);
+        EXPECT_EQ(config->getFromNameCache(c.sameAs, true), cached);
+        EXPECT_EQ("", cached->getAlias());
+        EXPECT_EQ(cached, config->getCreator().createFromName(c.key, true, true).get());
+    }
+}
+
+TEST_F(CacheKeys, HttpUrisAreUnknownUnlessAcceptedExactly) {
+    static const char* const values[] = {nullptr, "", "True", "TRUE", "1", "yes", " true"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value ? value : "(unset)");
+        config = makeProjConfig();
+        if (value != nullptr) {
+            config->setConfigProperty(ACCEPT_HTTP_URI, value);
+        }
+        config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+        config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+        config->init();
+        const Terravex::CrsCreator& creator = config->getCreator();
+        for (const std::string& uri : {HTTP + "0/4326", HTTPS + "0/4326",
+                                       COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783"}) {
+            SCOPED_TRACE(uri);
+            EXPECT_EQ(nullptr, config->getFromNameCache(uri, false));
+            EXPECT_FALSE(creator.createFromName(uri, false, false));
+            try {
+                creator.createFromName(uri, true, true);
+                ADD_FAILURE() << "no exception";
+            } catch (const Terravex::CrsUnknownSyntaxOrAlias& e) {
+                EXPECT_EQ("The requested CRS " + uri +
+                              " is not available due to an unknown syntax or a missing "
+                              "identifier mapping",
+                          e.what());
+            }
+        }
+        // The parser reads them all the same; the other keys are there.
+        std::unique_ptr<AbstractCrs> parsed(creator.createFromOgcHttpUri(HTTP + "0/4326"));
+        ASSERT_NE(nullptr, parsed);
+        EXPECT_EQ(4326u, parsed->getPrimaryCode());
+        EXPECT_NE(nullptr, config->getFromNameCache("urn:ogc:def:crs:EPSG::4326", false));
+    }
+}
+
 // A server configured with EPSG:4326 and EPSG:25832 is asked for a point
 // given in urn:ogc:def:crs:EPSG::4326, to be delivered in EPSG:25832.
 TEST_F(CacheKeys, RoadOfOneRequest) {

@@ -88,6 +88,29 @@ TEST_F(CacheOwnership, ObjectsUnderNoKeyAreDestroyedAtOnce) {
     }
 }
 
+TEST_F(CacheOwnership, HttpUriKeysLeadToOwnedObjectsAndMakeNone) {
+    config().setConfigProperty("AcceptOgcHttpUri", "true");
+    addSharedRecords();
+    config().init();
+    EXPECT_EQ(8u, live());
+    static const struct {
+        const char* key;
+        const char* sameAs;
+    } cases[] = {
+        {"http://www.opengis.net/def/crs/EPSG/0/4326", "EPSG:4326"},
+        {"https://www.opengis.net/def/crs/EPSG/0/4326", "EPSG:4326"},
+        {"http://www.opengis.net/def/crs/EPSG/0/4258", "EPSG:4258"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(FakeLedger::isLive(name(c.key)));
+        EXPECT_EQ(name(c.sameAs), name(c.key));
+    }
+    config().reinit();
+    EXPECT_EQ(8u, live());
+    EXPECT_TRUE(FakeLedger::isLive(name("http://www.opengis.net/def/crs/EPSG/0/4326")));
+}
+
 TEST_F(CacheOwnership, ReinitReplacesEveryObjectOnce) {
     addSharedRecords();
     config().init();

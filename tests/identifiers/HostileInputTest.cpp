@@ -89,7 +89,18 @@ std::vector<HostileCase> hostileCases() {
          4326},
         {"megabyte before a WFS 1.1 URN",
          std::string(megabyte, 'x') + "urn:EPSG:geographicCRS:4326", Outcome::Empty, 0},
+        // createFromName reads no HTTP URI, however it looks.
+        {"HTTP URI", "http://www.opengis.net/def/crs/EPSG/0/4326", Outcome::Empty, 0},
+        {"HTTP URI with a megabyte of slashes",
+         "http://www.opengis.net/def/crs/EPSG/" + std::string(megabyte, '/'), Outcome::Empty, 0},
+        {"compound HTTP URI with a megabyte of separators",
+         "http://www.opengis.net/def/crs-compound?1=" + repeat("&2=", megabyte / 3), Outcome::Empty,
+         0},
     };
+}
+
+std::string httpUri(const std::string& version, const std::string& code) {
+    return "http://www.opengis.net/def/crs/EPSG/" + version + "/" + code;
 }
 
 using HostileInputTest = FakeCreatorTest;
@@ -152,8 +163,39 @@ TEST_F(HostileInputTest, EveryParserCopesWithEveryText) {
         survive("GML", [&] { return creator->createFromGML(text); });
         survive("EPSG", [&] { return creator->createFromEPSG(text, false); });
         survive("WFS 1.1", [&] { return creator->createFromCrsURN_WFS_1_1(text); });
+        survive("OGC HTTP URI", [&] { return creator->createFromOgcHttpUri(text); });
         survive("text form", [&] { return creator->createFromSpecialTextFormat(text); });
     }
+}
+
+TEST_F(HostileInputTest, OgcHttpUriParserReadsHugeTextsOnceAndStaysInside) {
+    const std::string compound = "http://www.opengis.net/def/crs-compound?1=";
+    const std::string member = httpUri("0", "31467");
+    static const struct {
+        const char* label;
+        std::string text;
+        unsigned int primary; // 0: null
+    } cases[] = {
+        {"version of a megabyte", httpUri(std::string(megabyte, 'v'), "4326"), 4326},
+        {"code of a megabyte of digits", httpUri("0", std::string(megabyte, '7')), 0},
+        {"megabyte of slashes after the code", httpUri("0", "4326") + std::string(megabyte, '/'),
+         0},
+        {"megabyte of separators", compound + repeat("&2=", megabyte / 3), 0},
+        {"megabyte of members", compound + member + repeat("&2=" + member, 20000), 0},
+        {"compound prefixes", repeat(compound, 20000) + member + "&2=" + member, 0},
+        {"cut after the scheme", "http://", 0},
+        {"cut inside the scheme", "https:/", 0},
+        {"cut inside the path", "http://www.opengis.net/def/cr", 0},
+        {"cut after the compound prefix", compound, 0},
+        {"cut inside the second member", compound + member + "&2=http://www.open", 0},
+        {"NUL after the compound prefix", compound + std::string(1, '\0') + member, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::unique_ptr<AbstractCrs> crs(creator->createFromOgcHttpUri(c.text));
+        EXPECT_EQ(crs ? crs->getPrimaryCode() : 0u, c.primary);
+    }
+    EXPECT_EQ(liveOutsidePool(), 0);
 }
 
 TEST_F(HostileInputTest, TextFormWithManyFieldsReadsOnlyTheFirstFour) {

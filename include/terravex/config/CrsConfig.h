@@ -38,7 +38,11 @@ public:
                                         bool throwIfMissing) const override;
     virtual ~CrsConfig();
     // Initialises the factory, then resolves every record and fills the sets
-    // and caches. Throws Misconfigured ("No CrsCreator injected", a record
+    // and caches. With the property "AcceptOgcHttpUri" set to "true", the name
+    // cache also holds each configured CRS under its OGC HTTP URIs
+    // (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
+    // own URN version and with "0"), so that createFromName answers them.
+    // Throws Misconfigured ("No CrsCreator injected", a record
     // identifier that gives no EPSG CRS) and whatever the factory throws;
     // then the entries of the records before the failing one stay.
     virtual void init();
@@ -108,6 +112,9 @@ private:
     // enters it under that URN's "urn:ogc:def:" and otherPrefix forms; a URN
     // the creator yields no CRS for adds nothing.
     void enterUrnForms(const AbstractCrs& crs, const std::string& version, const char* otherPrefix);
+    // Enters crs (held by pending while not yet owned) under its OGC HTTP URI
+    // forms when the property "AcceptOgcHttpUri" is "true".
+    void enterOgcHttpUriForms(const AbstractCrs& crs, std::unique_ptr<AbstractCrs>& pending);
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
     CrsCreator* creator;

@@ -107,6 +107,12 @@ public:
     // identifier ";" EN|NE ";" primary scale [";" compound scale]. Throws
     // ObHelpers::UnexpectedException for the default and unknown CRS.
     std::string getAsText() const;
+    // The OGC HTTP URI: "http://www.opengis.net/def/crs/EPSG/" V "/" P, or for a
+    // compound CRS of dimension 3 "http://www.opengis.net/def/crs-compound?1="
+    // and that URI of P, "&2=" and that of S. V is the URN version, "0" when it
+    // is empty or cannot stand in a URI. The alias is not used. Empty for the
+    // default and the unknown CRS; createFromOgcHttpUri reads it back.
+    std::string getAsOgcHttpUri() const;
 
     const std::string& getAlias() const { return alias; }
     const std::string& getUrnVersion() const { return urnVersion; }

@@ -70,6 +70,16 @@ public:
     virtual AbstractCrs* createFromOgcUrn(const std::string& name, std::uint64_t startPos) const;
     // "urn:ogc:..." or "urn:x-ogc:..." URNs.
     virtual AbstractCrs* createFromURN(const std::string& name) const;
+    // OGC HTTP URIs: "http://www.opengis.net/def/crs/EPSG/" version "/" code,
+    // or "http://www.opengis.net/def/crs-compound?1=" URI "&2=" URI for a
+    // compound CRS; "https://" for "http://" everywhere. Created with the EPSG
+    // defaults; the version ("0" meaning none, else letters, digits, "-", ".",
+    // "_", "~"; the first member's in a compound URI) becomes the URN version.
+    // Exact and strict: codes are 1 to 4294967295 without sign, blank or
+    // leading zero; anything else, trailing "/", query, fragment or
+    // percent-encoding included, gives null, as does a ConversionError from
+    // createFromCode. Misconfigured passes through. Not tried by createFromName.
+    AbstractCrs* createFromOgcHttpUri(const std::string& uri) const;
 
 protected:
     // Whether the configuration offers crs.
