@@ -21,7 +21,6 @@
 #include <proj.h>
 #include <proj_experimental.h>
 
-namespace Terravex {
 namespace tool {
 
 namespace {
@@ -642,4 +641,3 @@ std::string summaryLine(const ProjDirReport& report, const std::string& director
 }
 
 } // namespace tool
-} // namespace Terravex
