@@ -203,7 +203,7 @@ public:
                                                             ".tmp." + std::to_string(getpid()))) {
         file = std::fopen(temporary.c_str(), "wb");
         if (file == nullptr) {
-            throw ProjDirError("cannot write " + temporary.string() + ": " + systemError(errno));
+            throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
         }
     }
     ~AtomicFile() {
@@ -244,7 +244,7 @@ public:
 
 private:
     [[noreturn]] void fail() {
-        throw ProjDirError("cannot write " + temporary.string() + ": " + systemError(errno));
+        throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
     }
 
     fs::path target;
