@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <nlohmann/json.hpp>
 
 #include "ToolRunner.h"
@@ -84,7 +82,6 @@ std::vector<std::string> documentedFields() {
     EXPECT_EQ(help.status, 0);
     std::vector<std::string> fields;
     bool inList = false;
-    const std::regex field("  ([A-Za-z]+)( .*)?");
     for (const std::string& line : lines(help.out)) {
         if (line.rfind("With --json", 0) == 0) {
             inList = true;
@@ -93,9 +90,9 @@ std::vector<std::string> documentedFields() {
         if (inList && line.empty()) {
             break;
         }
-        std::smatch match;
-        if (inList && std::regex_match(line, match, field)) {
-            fields.push_back(match[1]);
+        // "  name   explanation"; explanations go on in deeper indented lines.
+        if (inList && line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ') {
+            fields.push_back(line.substr(2, line.find(' ', 2) - 2));
         }
     }
     return fields;

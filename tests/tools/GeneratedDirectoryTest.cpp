@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -239,26 +238,45 @@ TEST(ProjDirOnATerminal, DrawsAProgressBarClearsItAndPrintsTheSummary) {
     const TerminalRun run = runWithTerminalStderr({"projdir", target}, scratch);
     ASSERT_EQ(run.status, 0) << run.terminal;
 
-    // Redrawn in place: each drawing starts with a carriage return, the last
-    // one shows 100%, and the line is blanked before the summary.
-    const std::regex bar("\r\\[=*\\s*\\] +[0-9]+% [0-9]+/[0-9]+ CRS");
-    EXPECT_TRUE(std::regex_search(run.terminal, bar)) << run.terminal;
-    EXPECT_NE(run.terminal.find("100% "), std::string::npos) << run.terminal;
+    // Redrawn in place: each drawing starts with a carriage return and shows
+    // the bar, the percentage and the count; the last one 100%, and the line
+    // is blanked before the summary.
+    EXPECT_EQ(run.terminal.rfind("\r[", 0), 0u) << run.terminal;
+    EXPECT_NE(run.terminal.find("] 100% "), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" CRS\r["), std::string::npos) << run.terminal;
     EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the bar spans lines";
-    EXPECT_TRUE(std::regex_search(run.terminal, std::regex("\r +\r$"))) << run.terminal;
+    const std::size_t blank = run.terminal.rfind('\r', run.terminal.size() - 2);
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_EQ(run.terminal.substr(blank),
+              "\r" + std::string(run.terminal.size() - blank - 2, ' ') + "\r");
 
-    // The summary goes to standard output alone, and its counts are the files'.
-    std::smatch summary;
-    ASSERT_TRUE(std::regex_match(
-        run.out, summary,
-        std::regex("wrote ([0-9]+) CRS definitions to (.*) \\(axis orders for ([0-9]+)"
-                   "(; ([0-9]+) without a north/south or east/west first axis)?\\); skipped "
-                   "([0-9]+)(: .*)?\n")))
-        << run.out;
-    EXPECT_EQ(summary[2], target);
-    const std::size_t definitions = std::stoul(summary[1]);
-    const std::size_t axisOrders = std::stoul(summary[3]);
-    const std::size_t without = summary[5].matched ? std::stoul(summary[5]) : 0;
+    // The summary goes to standard output alone, on one line, and its counts
+    // are the files':
+    // "wrote D CRS definitions to DIR (axis orders for A[; W without ...]); skipped ..."
+    const std::string& out = run.out;
+    std::size_t at = 0;
+    const auto expect = [&out, &at](const std::string& text) {
+        const bool found = out.compare(at, text.size(), text) == 0;
+        at += found ? text.size() : 0;
+        return found;
+    };
+    const auto number = [&out, &at]() {
+        std::size_t used = 0;
+        const std::size_t value = std::stoul(out.substr(at), &used);
+        at += used;
+        return value;
+    };
+    ASSERT_TRUE(expect("wrote ")) << out;
+    const std::size_t definitions = number();
+    ASSERT_TRUE(expect(" CRS definitions to " + target + " (axis orders for ")) << out;
+    const std::size_t axisOrders = number();
+    std::size_t without = 0;
+    if (expect("; ")) {
+        without = number();
+        ASSERT_TRUE(expect(" without a north/south or east/west first axis")) << out;
+    }
+    ASSERT_TRUE(expect("); skipped ")) << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "the summary is not one line";
     EXPECT_EQ(countLines(target + "/epsg", '<'), definitions);
     EXPECT_EQ(countLines(target + "/epsg-axisorder.csv", '\0'), axisOrders);
     EXPECT_EQ(axisOrders + without, definitions);
