@@ -16,9 +16,9 @@ void writeProjDirectory(benchmark::State& state) {
     const std::filesystem::path directory = std::filesystem::temp_directory_path() /
                                             ("terravex-bench-projdir-" + std::to_string(getpid()));
     const auto jobs = static_cast<unsigned int>(state.range(0));
-    Terravex::tool::ProjDirReport report;
+    tool::ProjDirReport report;
     for (auto _ : state) {
-        report = Terravex::tool::generateProjDirectory(directory.string(), jobs);
+        report = tool::generateProjDirectory(directory.string(), jobs);
     }
     state.counters["definitions"] = static_cast<double>(report.definitions);
     state.counters["axis_orders"] = static_cast<double>(report.axisOrders);

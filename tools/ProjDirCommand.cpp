@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -12,19 +13,12 @@
 #include "CommandSupport.h"
 #include "ProjDirGenerator.h"
 
-namespace Terravex {
 namespace tool {
 
 namespace {
 
 unsigned int defaultJobs() {
     return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-}
-
-CLI::App* addSubcommand(CLI::App& app) {
-    return app.add_subcommand(
-        "projdir", "Write a PROJ directory (\"epsg\" and \"epsg-axisorder.csv\") for Terravex "
-                   "from the PROJ database of this machine");
 }
 
 // A one-line progress bar redrawn in place on stderr.
@@ -52,32 +46,48 @@ private:
     bool drawn = false;
 };
 
-} // namespace
+struct ProjDirOptions {
+    std::string directory;
+    unsigned int jobs = defaultJobs();
+};
 
-ProjDirCommand::ProjDirCommand(CLI::App& app) : Command(addSubcommand(app)), jobs(defaultJobs()) {
-    CLI::App* sub = app.get_subcommand("projdir");
-    sub->add_option("DIR", directory, "Directory to write (created when missing)")->required();
-    sub->add_option("-j,--jobs", jobs, "Worker threads (default: " + std::to_string(jobs) + ")")
-        ->check(CLI::Range(1u, 256u));
-}
-
-int ProjDirCommand::run() {
+int run(const ProjDirOptions& options) {
     ProgressBar bar;
     ProgressFunction progress;
     if (isatty(STDERR_FILENO)) {
         progress = [&bar](std::size_t done, std::size_t total) { bar.draw(done, total); };
     }
     try {
-        const ProjDirReport report = generateProjDirectory(directory, jobs, progress);
+        const ProjDirReport report =
+            generateProjDirectory(options.directory, options.jobs, progress);
         bar.clear();
-        std::cout << summaryLine(report, directory) << std::endl;
-        return ::tool::EXIT_ALL_DONE;
+        std::cout << summaryLine(report, options.directory) << std::endl;
+        return EXIT_ALL_DONE;
     } catch (const std::exception& e) {
         bar.clear();
         std::cerr << "terravex projdir: " << e.what() << std::endl;
-        return ::tool::EXIT_SOME_FAILED;
+        return EXIT_SOME_FAILED;
     }
 }
 
+} // namespace
+
+void addProjDirCommand(CLI::App& app) {
+    auto options = std::make_shared<ProjDirOptions>();
+    CLI::App* command = app.add_subcommand(
+        "projdir", "Write a PROJ directory (\"epsg\" and \"epsg-axisorder.csv\") for Terravex "
+                   "from the PROJ database of this machine");
+    command->add_option("DIR", options->directory, "Directory to write (created when missing)")
+        ->required();
+    command
+        ->add_option("-j,--jobs", options->jobs,
+                     "Worker processes reading the database (default: " +
+                         std::to_string(options->jobs) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 256u));
+    command->footer("Exit status: 0 directory written, 1 it could not be written or PROJ's "
+                    "database could not be read, 2 bad arguments.");
+    command->callback([options]() { finishWith(run(*options)); });
+}
+
 } // namespace tool
-} // namespace Terravex

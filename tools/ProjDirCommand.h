@@ -1,24 +1,15 @@
-// "terravex projdir DIR": writes a PROJ directory for the library.
+// terravex projdir: writes a PROJ directory for the library.
 #pragma once
 
-#include <string>
+#include <CLI/CLI.hpp>
 
-#include "Command.h"
-
-namespace Terravex {
 namespace tool {
 
-class ProjDirCommand : public Command {
-public:
-    explicit ProjDirCommand(CLI::App& app);
-    // Prints the summary on stdout, a progress bar on stderr when it is a
-    // terminal; failures give one line on stderr and exit status 1.
-    int run() override;
-
-private:
-    std::string directory;
-    unsigned int jobs;
-};
+// Adds the subcommand "projdir" to app: writes DIR/epsg and
+// DIR/epsg-axisorder.csv from the PROJ database of this machine, shows a
+// progress bar on standard error when it is a terminal and prints a one-line
+// summary. Exit status 1, after one line on standard error, when the
+// directory cannot be written or the database cannot be read.
+void addProjDirCommand(CLI::App& app);
 
 } // namespace tool
-} // namespace Terravex

@@ -21,7 +21,6 @@
 #include <proj.h>
 #include <proj_experimental.h>
 
-namespace Terravex {
 namespace tool {
 
 namespace {
@@ -204,7 +203,7 @@ public:
                                                             ".tmp." + std::to_string(getpid()))) {
         file = std::fopen(temporary.c_str(), "wb");
         if (file == nullptr) {
-            throw ProjDirError("cannot write " + temporary.string() + ": " + systemError(errno));
+            throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
         }
     }
     ~AtomicFile() {
@@ -245,7 +244,7 @@ public:
 
 private:
     [[noreturn]] void fail() {
-        throw ProjDirError("cannot write " + temporary.string() + ": " + systemError(errno));
+        throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
     }
 
     fs::path target;
@@ -642,4 +641,3 @@ std::string summaryLine(const ProjDirReport& report, const std::string& director
 }
 
 } // namespace tool
-} // namespace Terravex

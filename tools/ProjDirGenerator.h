@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace Terravex {
 namespace tool {
 
 // What a generation found and wrote.
@@ -44,4 +43,3 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
 std::string summaryLine(const ProjDirReport& report, const std::string& directory);
 
 } // namespace tool
-} // namespace Terravex

@@ -19,11 +19,17 @@ namespace {
 
 constexpr int MAX_PRECISION = 20;
 
+// The help texts name the library's default decimal places.
+static_assert(Terravex::CrsConfigData::DEFAULT_NUMBER_OF_PLACES_DEGREE == 8 &&
+                  Terravex::CrsConfigData::DEFAULT_NUMBER_OF_PLACES_METER == 3,
+              "update the decimal places in the help texts");
+
 const char* const TRANSFORM_NOTES =
     R"(Input: one point per line, "x y" or "x y z", numbers separated by blanks,
 tabs or a comma, in SOURCE's axis order (EPSG:4326: latitude longitude).
 Lines holding only blanks are written out empty, lines starting with "#" are
-copied unchanged; both keep the output aligned with the input.
+copied unchanged; both keep the output aligned with the input. A line longer
+than 4096 bytes is not a point.
 Output: each point on its own line in TARGET's axis order, separated by
 blanks. A line that is not a point, or a point that cannot be transformed, is
 reported on standard error with its line number and left out; the others go
@@ -138,6 +144,7 @@ private:
     bool atEnd = false;
     std::string longHead;
 };
+static_assert(LineReader::MAX_LINE == 4096, "update the line length in the help text");
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';

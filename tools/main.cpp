@@ -1,5 +1,7 @@
 // terravex: the command-line face of the library. Each subcommand lives in a
-// file of its own and registers itself on the application here.
+// file of its own: its add function registers its options and a callback
+// that does the work; the callback ends with finishWith(status), throws
+// UsageError when it cannot start, and main turns both into the exit status.
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -35,11 +37,11 @@ int main(int argc, char** argv) {
         CLI::App app{"CRS identifiers and coordinate transformation as a feature server sees them",
                      "terravex"};
         app.require_subcommand(1);
-        app.footer("Exit status: 0 all done, 1 some identifiers or points failed, 2 bad "
-                   "arguments or set-up.");
+        app.footer("Exit status: 0 all done, 1 some identifiers or points failed (projdir: the "
+                   "directory could not be written), 2 bad arguments or set-up.");
         tool::addResolveCommand(app);
         tool::addTransformCommand(app);
-        Terravex::tool::ProjDirCommand projdir(app);
+        tool::addProjDirCommand(app);
         try {
             app.parse(argc, argv);
         } catch (const CLI::RuntimeError& e) {
@@ -54,9 +56,6 @@ int main(int argc, char** argv) {
                                         subcommandNames(app) + ")");
             }
             return reportUsageError(tool::printable(e.what(), 1000, false));
-        }
-        if (projdir.selected()) {
-            return projdir.run();
         }
         return tool::EXIT_ALL_DONE;
     } catch (const tool::UsageError& e) {

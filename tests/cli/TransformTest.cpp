@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "ToolRunner.h"
@@ -47,6 +46,24 @@ std::vector<std::string> words(const std::string& text) {
         result.push_back(word);
     }
     return result;
+}
+
+// The digits after the point of a number written in fixed notation ("-12.345"
+// has 3, "-12" has 0), or -1 when word is no such number.
+int decimalPlacesOf(const std::string& word) {
+    const std::size_t start = !word.empty() && word[0] == '-' ? 1 : 0;
+    const std::size_t point = word.find('.');
+    const std::size_t integerEnd = point == std::string::npos ? word.size() : point;
+    const auto digits = [&word](std::size_t from, std::size_t to) {
+        return from < to && word.find_first_not_of("0123456789", from) >= to;
+    };
+    if (!digits(start, integerEnd)) {
+        return -1;
+    }
+    if (point == std::string::npos) {
+        return 0;
+    }
+    return digits(point + 1, word.size()) ? static_cast<int>(word.size() - point - 1) : -1;
 }
 
 RunResult transform(const std::vector<std::string>& options, const std::string& input) {
@@ -177,15 +194,13 @@ TEST(Transform, DecimalPlacesFollowOptionThenRecordThenKindOfTarget) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         const RunResult run = transformConfigured(c.args, "47.1 8.1\n47.2 8.2 300\n");
         ASSERT_EQ(run.status, 0) << run.err;
-        const std::regex number(
-            c.places == 0 ? "-?[0-9]+" : "-?[0-9]+\\.[0-9]{" + std::to_string(c.places) + "}");
         const std::vector<std::string> out = lines(run.out);
         ASSERT_EQ(out.size(), 2u) << run.out;
         EXPECT_EQ(words(out[0]).size(), 2u);
         EXPECT_EQ(words(out[1]).size(), 3u);
         for (const std::string& line : out) {
             for (const std::string& word : words(line)) {
-                EXPECT_TRUE(std::regex_match(word, number)) << word;
+                EXPECT_EQ(decimalPlacesOf(word), c.places) << word;
             }
         }
     }

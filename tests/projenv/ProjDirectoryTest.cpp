@@ -207,6 +207,18 @@ TEST_F(ProjDirectory, ADirectoryWithoutSearchPermissionPropagates) {
     chmod(locked.c_str(), S_IRWXU);
 }
 
+TEST_F(ProjDirectory, AnUnreadableAxisOrderFileFailsAsTheReaderSays) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    }
+    const std::string directory = makeProjDir(dir, "proj");
+    const std::string file = directory + "/epsg-axisorder.csv";
+    chmod(file.c_str(), 0);
+    EXPECT_EQ(failureOf(initFromVariable, directory),
+              "Unable to open AxisOrder file \"" + file + "\"");
+    EXPECT_FALSE(process::proj4DirectoryReady);
+}
+
 TEST_F(ProjDirectory, WithoutPropertyAndVariableTheDefaultIsUsed) {
     if (fs::exists(defaultDirectory)) {
         GTEST_SKIP() << defaultDirectory << " exists on this machine";
@@ -253,6 +265,19 @@ TEST_F(ProjDirectory, AfterOneSuccessLaterInitsTouchNothing) {
     EXPECT_NO_THROW(initFromProperty(dir / "also-absent"));
     EXPECT_EQ(findEpsgAxisOrder(3857), std::optional<bool>(true));
     EXPECT_TRUE(process::proj4DirectoryReady);
+}
+
+TEST_F(ProjDirectory, PROJKeepsTheFirstDirectoryWhenALaterConfigurationNamesAnother) {
+    initFromVariable(makeProjDir(dir, "first"));
+    dir.write("second/epsg", "# WGS 84 / Pseudo-Mercator\n<3857> +proj=merc +a=6378137 "
+                             "+b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+                             "+nadgrids=@null +wktext +no_defs +type=crs <>\n");
+    dir.write("second/epsg-axisorder.csv", "3857;ne\n");
+    initFromProperty(dir / "second");
+    EXPECT_NE(projadapter::createDefinition(4326), nullptr);
+    EXPECT_EQ(projadapter::createDefinition(3857), nullptr);
+    // Nor is the second axis-order file read.
+    EXPECT_EQ(findEpsgAxisOrder(3857), std::optional<bool>(true));
 }
 
 TEST_F(ProjDirectory, AFailedInitIsRepeatedInFullByTheNextOne) {
