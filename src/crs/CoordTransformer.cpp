@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -82,10 +84,14 @@ Form formOf(const AbstractCrs* crs, bool withZ) {
             crs->isGeographic()};
 }
 
+// Dividing or multiplying by a factor of 1 gives the value itself (only a
+// signalling NaN would come out quiet), so the operations are left out then.
 inline void toProjForm(const Form& source, double& x, double& y, double* z) {
-    x = x / source.factor;
-    y = y / source.factor;
-    if (z != nullptr) {
+    if (source.factor != 1.0) {
+        x = x / source.factor;
+        y = y / source.factor;
+    }
+    if (z != nullptr && source.heightFactor != 1.0) {
         *z = *z / source.heightFactor;
     }
     if (source.geographic) {
@@ -95,9 +101,11 @@ inline void toProjForm(const Form& source, double& x, double& y, double* z) {
 }
 
 inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
-    x = x * target.factor;
-    y = y * target.factor;
-    if (z != nullptr) {
+    if (target.factor != 1.0) {
+        x = x * target.factor;
+        y = y * target.factor;
+    }
+    if (z != nullptr && target.heightFactor != 1.0) {
         *z = target.heightFactor * *z;
     }
     if (target.geographic) {
@@ -308,25 +316,77 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
 
     // Without results every point may have to go back; with them only the
     // points of the chunk under way.
-    SavedPoints saved(results != nullptr ? std::min(count, chunk) : count, z != nullptr);
+    const std::size_t slots = results != nullptr ? std::min(count, chunk) : count;
+    const std::unique_ptr<double[]> saved(new double[(z != nullptr ? 3 : 2) * slots]);
+    double* const savedX = saved.get();
+    double* const savedY = savedX + slots;
+    double* const savedZ = z != nullptr ? savedY + slots : nullptr;
     int errors[projadapter::maxArrayCount];
     std::size_t begin = 0;
     std::size_t end = 0;
     auto restoreFrom = [&](std::size_t first) {
         for (std::size_t i = first; i < end; ++i) {
             const std::size_t slot = results != nullptr ? i - begin : i;
-            saved.restore(slot, x + i * stride, y + i * stride, pointAt(z, i, stride));
+            x[i * stride] = savedX[slot];
+            y[i * stride] = savedY[slot];
+            if (z != nullptr) {
+                z[i * stride] = savedZ[slot];
+            }
+        }
+    };
+    // The loops over a chunk, for 2D or 3D points (WithZ is std::true_type
+    // or std::false_type), on local copies of each point so that its values
+    // stay in registers.
+    auto prepareChunk = [&](auto withZ) {
+        constexpr bool WithZ = decltype(withZ)::value;
+        const std::size_t offset = results != nullptr ? begin : 0;
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            double px = x[at];
+            double py = y[at];
+            double pz = WithZ ? z[at] : 0.0;
+            savedX[i - offset] = px;
+            savedY[i - offset] = py;
+            if (WithZ) {
+                savedZ[i - offset] = pz;
+            }
+            toProjForm(sourceForm, px, py, WithZ ? &pz : nullptr);
+            x[at] = px;
+            y[at] = py;
+            if (WithZ) {
+                z[at] = pz;
+            }
+        }
+    };
+    auto followUpChunk = [&](auto withZ) {
+        constexpr bool WithZ = decltype(withZ)::value;
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            if (errors[i - begin] != 0) {
+                const std::size_t slot = results != nullptr ? i - begin : i;
+                x[at] = savedX[slot];
+                y[at] = savedY[slot];
+                if (WithZ) {
+                    z[at] = savedZ[slot];
+                }
+                continue;
+            }
+            double px = exchange ? y[at] : x[at];
+            double py = exchange ? x[at] : y[at];
+            double pz = WithZ ? z[at] : 0.0;
+            fromProjForm(targetForm, px, py, WithZ ? &pz : nullptr);
+            x[at] = px;
+            y[at] = py;
+            if (WithZ) {
+                z[at] = pz;
+            }
         }
     };
     try {
         for (; begin < count; begin = end) {
             end = begin + std::min(chunk, count - begin);
-            for (std::size_t i = begin; i < end; ++i) {
-                double* const px = x + i * stride;
-                double* const py = y + i * stride;
-                double* const pz = pointAt(z, i, stride);
-                saved.save(results != nullptr ? i - begin : i, px, py, pz);
-                toProjForm(sourceForm, *px, *py, pz);
+            if (z != nullptr) {
+                prepareChunk(std::true_type());
+            } else {
+                prepareChunk(std::false_type());
             }
             // PROJ takes easting or longitude first.
             double* const cx = x + begin * stride;
@@ -354,22 +414,13 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
                 restoreFrom(0);
                 throw TransExecException(projadapter::errorText(*error));
             }
-            for (std::size_t i = begin; i < end; ++i) {
-                double* const px = x + i * stride;
-                double* const py = y + i * stride;
-                double* const pz = pointAt(z, i, stride);
-                const int error = errors[i - begin];
-                if (error == 0) {
-                    if (exchange) {
-                        std::swap(*px, *py);
-                    }
-                    fromProjForm(targetForm, *px, *py, pz);
-                } else {
-                    saved.restore(i - begin, px, py, pz);
-                }
-                if (results != nullptr) {
-                    results[i] = error;
-                }
+            if (z != nullptr) {
+                followUpChunk(std::true_type());
+            } else {
+                followUpChunk(std::false_type());
+            }
+            if (results != nullptr) {
+                std::copy(errors, errors + (end - begin), results + begin);
             }
         }
     } catch (const TransExecException&) {

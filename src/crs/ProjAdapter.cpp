@@ -321,14 +321,17 @@ std::size_t transformPoints(PJ* operation, const Definition& source, const Defin
                             std::size_t count, double* x, double* y, double* z, std::size_t stride,
                             int* errors) {
     double input[maxArrayCount][3];
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = i * stride;
-        input[i][0] = x[at];
-        input[i][1] = y[at];
-        input[i][2] = z != nullptr ? z[at] : 0.0;
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        const double px = x[at];
+        const double py = y[at];
+        input[i][0] = px;
+        input[i][1] = py;
+        if (z != nullptr) {
+            input[i][2] = z[at];
+        }
         if (source.latLong) {
-            x[at] = x[at] * degreesPerRadian;
-            y[at] = y[at] * degreesPerRadian;
+            x[at] = px * degreesPerRadian;
+            y[at] = py * degreesPerRadian;
         }
     }
     const std::size_t bytes = stride * sizeof(double);
@@ -338,17 +341,18 @@ std::size_t transformPoints(PJ* operation, const Definition& source, const Defin
         proj_errno_reset(operation);
     }
     std::size_t failed = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = i * stride;
-        if (std::isfinite(x[at]) && std::isfinite(y[at])) {
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        const double px = x[at];
+        const double py = y[at];
+        if (std::isfinite(px) && std::isfinite(py)) {
             errors[i] = 0;
             if (target.latLong) {
-                x[at] = x[at] * radiansPerDegree;
-                y[at] = y[at] * radiansPerDegree;
+                x[at] = px * radiansPerDegree;
+                y[at] = py * radiansPerDegree;
             }
             continue;
         }
-        double alone[3] = {input[i][0], input[i][1], input[i][2]};
+        double alone[3] = {input[i][0], input[i][1], z != nullptr ? input[i][2] : 0.0};
         errors[i] = transformPoint(operation, source, target, alone[0], alone[1],
                                    z != nullptr ? &alone[2] : nullptr);
         if (errors[i] != 0) {
