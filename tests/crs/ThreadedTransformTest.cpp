@@ -1,6 +1,8 @@
-// Parallel transformation: threads transforming with their own copies of the
-// operations get the results of the locked mode, do not need the PROJ lock to
-// transform, and keep a bounded number of copies.
+// Threads transforming single points and batches at once: under the PROJ
+// lock (where a waiting thread's chunk may run on the thread holding the
+// lock) and in parallel mode, where threads with their own copies of the
+// operations get the locked results, do not need the lock to transform and
+// keep a bounded number of copies.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -100,7 +102,37 @@ std::vector<std::uint64_t> transformAll(const std::vector<CrsPair>& pairs) {
     return bits;
 }
 
-TEST(ParallelTransformConcurrency, EightThreadsGetTheLockedResultsWithoutTheLock) {
+TEST(TransformThreadsConcurrency, LockedBatchesOnEightThreadsGetOneThreadsResults) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::vector<CrsPair> pairs = makePairs(fixture.creator);
+    const std::vector<std::uint64_t> alone = transformAll(pairs);
+    // Rounds whose results differ from those of one thread alone.
+    std::vector<int> differing(threadCount, 0);
+    std::atomic<int> waiting{threadCount};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            for (int round = 0; round < 3; ++round) {
+                if (transformAll(pairs) != alone) {
+                    ++differing[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        EXPECT_EQ(0, differing[t]) << "thread " << t;
+    }
+}
+
+TEST(TransformThreadsConcurrency, ParallelModeGetsTheLockedResultsWithoutTheLock) {
     useProjFixture();
     CreatorFixture fixture;
     const std::vector<CrsPair> pairs = makePairs(fixture.creator);
