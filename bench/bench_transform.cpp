@@ -1,33 +1,35 @@
 // Point transformation: transformTo through PROJ against raw proj_trans on
 // the very operation the library uses, the shortcut path, copying a
-// borrowing handle, and the total throughput of several threads transforming
-// at once (with a plain mutex around proj_trans for comparison). Prints the
-// ratios after the runs.
+// borrowing handle, batches of 10,000 points against raw proj_trans_generic,
+// and the total throughput of several threads transforming at once: single
+// points and batches under the PROJ lock (with a plain mutex around
+// proj_trans for comparison) and in parallel mode. Prints the ratios after
+// the runs.
 #include <benchmark/benchmark.h>
 
 #include <proj.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <terravex/config/CrsConfig.h>
+#include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
 #include <terravex/crs/Proj4Crs.h>
 
+#include "BenchSupport.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 
 namespace {
 
 using namespace Terravex;
+using benchsupport::minimum;
 
 // A point off the central meridian of both projections (9 degrees east),
 // where the projection formulas take no shortcut.
@@ -61,12 +63,6 @@ struct Setup {
     std::unique_ptr<AbstractCrs> wgs, wgsLatFirst, utm, gk, etrs;
 };
 
-// The machine is shared: of repeated runs the fastest is the one least
-// disturbed, so every benchmark also reports its minimum.
-double minimum(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
 Setup& setup() {
     static Setup instance;
     return instance;
@@ -87,6 +83,7 @@ void rawProjTrans(benchmark::State& state) {
 BENCHMARK(rawProjTrans)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
 
 void transformTo(benchmark::State& state) {
+    Proj4Transformer::setParallelTransformation(false);
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = targetFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -120,6 +117,7 @@ void borrowedCopy(benchmark::State& state) {
 BENCHMARK(borrowedCopy)->ComputeStatistics("min", minimum);
 
 void threadsTransforming(benchmark::State& state) {
+    Proj4Transformer::setParallelTransformation(false);
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = *setup().utm;
     for (auto _ : state) {
@@ -154,65 +152,130 @@ BENCHMARK(threadsWithPlainMutex)
     ->Threads(8)
     ->UseRealTime();
 
-// Keeps the real time per iteration (for threaded runs: wall time over the
-// iterations of all threads) of every run, the minimum when there are
-// repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-            if (run.run_type == Run::RT_Aggregate && !best) {
-                continue;
-            }
-            const auto key = std::make_tuple(run.run_name.function_name, run.run_name.args,
-                                             static_cast<int>(run.threads));
-            if (best || times.count(key) == 0) {
-                times[key] = run.GetAdjustedRealTime();
-            }
+// Points around (lon, lat), longitude first, in degrees.
+struct Grid {
+    explicit Grid(std::size_t count) : x(count), y(count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = lon + 0.001 * static_cast<double>(i % 100);
+            y[i] = lat + 0.001 * static_cast<double>(i / 100);
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-
-    double time(const std::string& function, const std::string& args, int threads) const {
-        const auto found = times.find(std::make_tuple(function, args, threads));
-        return found == times.end() ? std::nan("") : found->second;
-    }
-
-private:
-    std::map<std::tuple<std::string, std::string, int>, double> times;
+    std::vector<double> x, y;
 };
+
+constexpr std::size_t batchSize = 10000;
+
+void rawProjTransGeneric(benchmark::State& state) {
+    PJ* operation = setup().operation(*setup().wgs, *setup().utm);
+    const Grid input(batchSize);
+    Grid points(batchSize);
+    for (auto _ : state) {
+        points.x = input.x;
+        points.y = input.y;
+        proj_trans_generic(operation, PJ_FWD, points.x.data(), sizeof(double), batchSize,
+                           points.y.data(), sizeof(double), batchSize, nullptr, 0, 0, nullptr, 0,
+                           0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
+
+void batch(benchmark::State& state) {
+    Proj4Transformer::setParallelTransformation(false);
+    const AbstractCrs& source = *setup().wgs;
+    const AbstractCrs& target = *setup().utm;
+    const Grid input(batchSize);
+    Grid points(batchSize);
+    for (auto _ : state) {
+        points.x = input.x;
+        points.y = input.y;
+        source.transformTo(&target, batchSize, points.x.data(), points.y.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(batch)->ComputeStatistics("min", minimum);
+
+// Each thread transforms batches of its own; in parallel mode when the
+// argument is 1.
+void threadsBatch(benchmark::State& state) {
+    Proj4Transformer::setParallelTransformation(state.range(0) == 1);
+    const AbstractCrs& source = *setup().wgs;
+    const AbstractCrs& target = *setup().utm;
+    constexpr std::size_t count = 1000;
+    const Grid input(count);
+    Grid points(count);
+    for (auto _ : state) {
+        points.x = input.x;
+        points.y = input.y;
+        source.transformTo(&target, count, points.x.data(), points.y.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(threadsBatch)
+    ->ComputeStatistics("min", minimum)
+    ->Arg(0)
+    ->Arg(1)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
+
+void threadsTransformingParallel(benchmark::State& state) {
+    Proj4Transformer::setParallelTransformation(true);
+    const AbstractCrs& source = *setup().wgs;
+    const AbstractCrs& target = *setup().utm;
+    for (auto _ : state) {
+        double x = lon, y = lat;
+        source.transformTo(&target, x, y);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK(threadsTransformingParallel)
+    ->ComputeStatistics("min", minimum)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
 
 } // namespace
 
-// Runs every benchmark 10 times unless told otherwise on the command line.
+// Runs every benchmark 10 times, in random order, unless told otherwise on
+// the command line.
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=10";
-    arguments.insert(arguments.begin() + 1, repetitions);
-    argc = static_cast<int>(arguments.size());
-    argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    benchsupport::RatioReporter reporter;
+    if (!benchsupport::runBenchmarks(argc, argv, reporter, 10)) {
         return 1;
     }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     for (const char* code : {"25832", "31467"}) {
-        std::printf("transformTo/proj_trans 4326->%s: %.2f\n", code,
-                    reporter.time("transformTo", code, 1) / reporter.time("rawProjTrans", code, 1));
+        std::printf("transformTo/proj_trans 4326->%s: %.2f (goal <= 1.10)\n", code,
+                    reporter.time("transformTo", code) / reporter.time("rawProjTrans", code));
     }
-    std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut", "", 1),
-                reporter.time("borrowedCopy", "", 1));
-    const double one = reporter.time("threadsTransforming", "", 1);
+    std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
+                reporter.time("borrowedCopy"));
+    const double perPoint = static_cast<double>(batchSize);
+    std::printf("batch of %zu, per point: %.1f ns, proj_trans_generic: %.1f ns; "
+                "batch/proj_trans_generic 4326->25832: %.3f (goal <= 1.05)\n",
+                batchSize, reporter.time("batch") / perPoint,
+                reporter.time("rawProjTransGeneric") / perPoint,
+                reporter.time("batch") / reporter.time("rawProjTransGeneric"));
+    const double one = reporter.time("threadsTransforming");
     for (int threads : {2, 4, 8}) {
-        std::printf("%d threads / 1 thread total throughput: %.2f\n", threads,
-                    one / reporter.time("threadsTransforming", "", threads));
+        std::printf("single points, locked, %d threads / 1 thread total throughput: %.2f\n",
+                    threads, one / reporter.time("threadsTransforming", "", threads));
     }
     std::printf("plain mutex around proj_trans, 8 threads / 1 thread total throughput: %.2f\n",
-                reporter.time("threadsWithPlainMutex", "", 1) /
+                reporter.time("threadsWithPlainMutex") /
                     reporter.time("threadsWithPlainMutex", "", 8));
+    std::printf("batches, locked, 8 threads / 1 thread total throughput: %.2f (goal >= 0.9)\n",
+                reporter.time("threadsBatch", "0") / reporter.time("threadsBatch", "0", 8));
+    std::printf("batches, parallel mode, 8 threads / 1 thread total throughput: %.2f "
+                "(goal >= 6)\n",
+                reporter.time("threadsBatch", "1") / reporter.time("threadsBatch", "1", 8));
+    std::printf("single points, parallel mode, 8 threads / 1 thread total throughput: %.2f\n",
+                reporter.time("threadsTransformingParallel") /
+                    reporter.time("threadsTransformingParallel", "", 8));
+    std::printf("parallel / locked, one thread: single point %.2f, batch %.2f\n",
+                reporter.time("threadsTransformingParallel") / one,
+                reporter.time("threadsBatch", "1") / reporter.time("threadsBatch", "0"));
     return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Terravex needs to build, test and benchmark on a
 # Debian machine. Does nothing when it is all present already.
+# TERRAVEX_SETUP_EXTRA names further packages, e.g. "libgdal-dev" for the
+# peer benchmark bench/bench_peers.cpp (not installed by default).
 set -euo pipefail
 
 packages=(

@@ -128,4 +128,14 @@ void AbstractCrs::transformTo(const AbstractCrs* const target, double& x, double
     transformer.transformTo(this, target, x, y, &z);
 }
 
+void AbstractCrs::transformTo(const AbstractCrs* const target, std::size_t count, double* x,
+                              double* y, std::size_t stride, int* results) const {
+    transformer.transformTo(this, target, count, x, y, nullptr, stride, results);
+}
+
+void AbstractCrs::transformTo(const AbstractCrs* const target, std::size_t count, double* x,
+                              double* y, double* z, std::size_t stride, int* results) const {
+    transformer.transformTo(this, target, count, x, y, z, stride, results);
+}
+
 } // namespace Terravex

@@ -1,10 +1,17 @@
 #include <terravex/crs/CoordTransformer.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <terravex/crs/Proj4Crs.h>
 #include <terravex/errors/TransformationException.h>
+#include <terravex/obhelpers/Exception.h>
 
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
@@ -24,7 +31,7 @@ constexpr double degreesPerRadian = 57.29577951308232;
 
 // The PROJ definition of crs; null for an absent CRS, a CRS without
 // definition or one that is not PROJ-backed.
-const void* definitionOf(const AbstractCrs* crs) {
+inline const void* definitionOf(const AbstractCrs* crs) {
     if (crs == nullptr) {
         return nullptr;
     }
@@ -34,6 +41,77 @@ const void* definitionOf(const AbstractCrs* crs) {
     }
     const Proj4Crs* proj4Crs = dynamic_cast<const Proj4Crs*>(crs);
     return proj4Crs != nullptr ? proj4Crs->getProjDef() : nullptr;
+}
+
+// The conversions of the frame, shared by the single-point and the batch
+// transformation so that both compute exactly the same.
+
+// Code-compatible CRSs: axis exchange and the ratio of the scale factors.
+struct Shortcut {
+    bool exchange;
+    double factor;
+    double heightFactor;
+};
+
+Shortcut shortcutFor(const AbstractCrs* source, const AbstractCrs* target, bool withZ) {
+    return {source->isAxisOrderEastNorthOrLonLat() != target->isAxisOrderEastNorthOrLonLat(),
+            target->getPrimaryScaleFactor() / source->getPrimaryScaleFactor(),
+            withZ ? target->getCompoundScaleFactor() / source->getCompoundScaleFactor() : 1.0};
+}
+
+inline void applyShortcut(const Shortcut& shortcut, double& x, double& y, double* z) {
+    if (shortcut.exchange) {
+        std::swap(x, y);
+    }
+    x = shortcut.factor * x;
+    y = shortcut.factor * y;
+    if (z != nullptr) {
+        *z = shortcut.heightFactor * *z;
+    }
+}
+
+// Between a CRS's form and PROJ's: its scale factors, and degrees for a
+// geographic CRS (PROJ's form has radians).
+struct Form {
+    double factor;
+    double heightFactor;
+    bool geographic;
+};
+
+// The height factor is asked for only when there is a height.
+Form formOf(const AbstractCrs* crs, bool withZ) {
+    return {crs->getPrimaryScaleFactor(), withZ ? crs->getCompoundScaleFactor() : 1.0,
+            crs->isGeographic()};
+}
+
+// Dividing or multiplying by a factor of 1 gives the value itself (only a
+// signalling NaN would come out quiet), so the operations are left out then.
+inline void toProjForm(const Form& source, double& x, double& y, double* z) {
+    if (source.factor != 1.0) {
+        x = x / source.factor;
+        y = y / source.factor;
+    }
+    if (z != nullptr && source.heightFactor != 1.0) {
+        *z = *z / source.heightFactor;
+    }
+    if (source.geographic) {
+        x *= radiansPerDegree;
+        y *= radiansPerDegree;
+    }
+}
+
+inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
+    if (target.factor != 1.0) {
+        x = x * target.factor;
+        y = y * target.factor;
+    }
+    if (z != nullptr && target.heightFactor != 1.0) {
+        *z = target.heightFactor * *z;
+    }
+    if (target.geographic) {
+        x *= degreesPerRadian;
+        y *= degreesPerRadian;
+    }
 }
 
 // One point for the PROJ step, easting or longitude first, run by whichever
@@ -55,6 +133,64 @@ void runProjJob(void* argument) {
                                        job.withZ ? &job.z : nullptr);
 }
 
+// One chunk of a batch for the PROJ step. The lock slot takes the job by
+// copy, so it carries a pointer to the request; the arrays are the caller's,
+// who waits until the job has run.
+struct ArrayRequest {
+    const void* source;
+    const void* target;
+    std::size_t count;
+    double* first;
+    double* second;
+    double* z;
+    std::size_t stride;
+    int* errors;
+};
+
+struct ArrayJob {
+    const ArrayRequest* request;
+    std::size_t failed;
+};
+static_assert(sizeof(ArrayJob) <= ProjLock::maxJobSize, "a chunk fits into a lock slot");
+
+void runArrayJob(void* argument) {
+    ArrayJob& job = *static_cast<ArrayJob*>(argument);
+    const ArrayRequest& r = *job.request;
+    job.failed = projadapter::transformArray(r.source, r.target, r.count, r.first, r.second, r.z,
+                                             r.stride, r.errors);
+}
+
+// The points' values before a batch, for putting them back.
+class SavedPoints {
+public:
+    SavedPoints(std::size_t count, bool withZ) : dims(withZ ? 3 : 2), values(count * dims) {}
+
+    void save(std::size_t slot, const double* x, const double* y, const double* z) {
+        double* value = &values[slot * dims];
+        value[0] = *x;
+        value[1] = *y;
+        if (z != nullptr) {
+            value[2] = *z;
+        }
+    }
+    void restore(std::size_t slot, double* x, double* y, double* z) const {
+        const double* value = &values[slot * dims];
+        *x = value[0];
+        *y = value[1];
+        if (z != nullptr) {
+            *z = value[2];
+        }
+    }
+
+private:
+    std::size_t dims;
+    std::vector<double> values;
+};
+
+double* pointAt(double* values, std::size_t index, std::size_t stride) {
+    return values != nullptr ? values + index * stride : nullptr;
+}
+
 } // namespace
 
 CoordTransformer::~CoordTransformer() = default;
@@ -67,61 +203,231 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     if (target == nullptr) {
         throwNoDefinition(target);
     }
-    // A failed transformation leaves the caller's point as it was.
-    const double savedX = x;
-    const double savedY = y;
-    const double savedZ = z != nullptr ? *z : 0.0;
-    try {
-        if (prepare(source, target, x, y, z)) {
-            transform(source, target, x, y, z);
-            followUp(source, target, x, y, z);
-        }
-    } catch (...) {
-        x = savedX;
-        y = savedY;
-        if (z != nullptr) {
-            *z = savedZ;
-        }
-        throw;
+    // The work is done on a copy, so a failed transformation leaves the
+    // caller's point as it was.
+    double px = x;
+    double py = y;
+    double pz = z != nullptr ? *z : 0.0;
+    double* const height = z != nullptr ? &pz : nullptr;
+    if (prepare(source, target, px, py, height)) {
+        transform(source, target, px, py, height);
+        followUp(source, target, px, py, height);
+    }
+    x = px;
+    y = py;
+    if (z != nullptr) {
+        *z = pz;
     }
 }
 
-bool CoordTransformer::prepare(const AbstractCrs* const source, const AbstractCrs* const target,
-                               double& x, double& y, double* z) const {
+inline bool CoordTransformer::prepare(const AbstractCrs* const source,
+                                      const AbstractCrs* const target, double& x, double& y,
+                                      double* z) const {
     if (source->isCodeCompatible(target)) {
-        if (source->isAxisOrderEastNorthOrLonLat() != target->isAxisOrderEastNorthOrLonLat()) {
-            std::swap(x, y);
-        }
-        const double factor = target->getPrimaryScaleFactor() / source->getPrimaryScaleFactor();
-        x = factor * x;
-        y = factor * y;
-        if (z != nullptr) {
-            *z = (target->getCompoundScaleFactor() / source->getCompoundScaleFactor()) * *z;
-        }
+        applyShortcut(shortcutFor(source, target, z != nullptr), x, y, z);
         return false;
     }
-    x = x / source->getPrimaryScaleFactor();
-    y = y / source->getPrimaryScaleFactor();
-    if (z != nullptr) {
-        *z = *z / source->getCompoundScaleFactor();
-    }
-    if (source->isGeographic()) {
-        x *= radiansPerDegree;
-        y *= radiansPerDegree;
-    }
+    toProjForm(formOf(source, z != nullptr), x, y, z);
     return true;
 }
 
-void CoordTransformer::followUp(const AbstractCrs* const, const AbstractCrs* const target,
-                                double& x, double& y, double* z) const {
-    x = x * target->getPrimaryScaleFactor();
-    y = y * target->getPrimaryScaleFactor();
-    if (z != nullptr) {
-        *z = target->getCompoundScaleFactor() * *z;
+inline void CoordTransformer::followUp(const AbstractCrs* const, const AbstractCrs* const target,
+                                       double& x, double& y, double* z) const {
+    fromProjForm(formOf(target, z != nullptr), x, y, z);
+}
+
+void CoordTransformer::transformTo(const AbstractCrs* const source, const AbstractCrs* const target,
+                                   std::size_t count, double* x, double* y, double* z,
+                                   std::size_t stride, int* results) const {
+    if (source == nullptr) {
+        throwNoDefinition(source);
     }
-    if (target->isGeographic()) {
-        x *= degreesPerRadian;
-        y *= degreesPerRadian;
+    if (target == nullptr) {
+        throwNoDefinition(target);
+    }
+    if (count == 0) {
+        return;
+    }
+    if (stride == 0) {
+        throw ObHelpers::UnexpectedException("Batch transformation with stride 0");
+    }
+
+    if (source->isCodeCompatible(target)) {
+        const Shortcut shortcut = shortcutFor(source, target, z != nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = i * stride;
+            applyShortcut(shortcut, x[at], y[at], pointAt(z, i, stride));
+        }
+        if (results != nullptr) {
+            std::fill(results, results + count, 0);
+        }
+        return;
+    }
+
+    // A transformer of another kind gets the points one by one.
+    if (typeid(*this) != typeid(Proj4Transformer)) {
+        SavedPoints saved(results != nullptr ? 0 : count, z != nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            double* const px = x + i * stride;
+            double* const py = y + i * stride;
+            double* const pz = pointAt(z, i, stride);
+            try {
+                if (results == nullptr) {
+                    saved.save(i, px, py, pz);
+                }
+                transformTo(source, target, *px, *py, pz);
+                if (results != nullptr) {
+                    results[i] = 0;
+                }
+            } catch (const TransExecException&) {
+                if (results == nullptr) {
+                    for (std::size_t k = 0; k < i; ++k) {
+                        saved.restore(k, x + k * stride, y + k * stride, pointAt(z, k, stride));
+                    }
+                    throw;
+                }
+                results[i] = -1;
+            } catch (...) {
+                if (results == nullptr) {
+                    for (std::size_t k = 0; k < i; ++k) {
+                        saved.restore(k, x + k * stride, y + k * stride, pointAt(z, k, stride));
+                    }
+                }
+                throw;
+            }
+        }
+        return;
+    }
+
+    const void* sourceDefinition = definitionOf(source);
+    if (sourceDefinition == nullptr) {
+        throwNoDefinition(source);
+    }
+    const void* targetDefinition = definitionOf(target);
+    if (targetDefinition == nullptr) {
+        throwNoDefinition(target);
+    }
+    const Form sourceForm = formOf(source, z != nullptr);
+    const Form targetForm = formOf(target, z != nullptr);
+    const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
+    const bool exchange = sourceEastFirst != target->isAxisOrderEastNorthOrLonLat();
+    const bool parallel = process::parallelTransformation.load(std::memory_order_relaxed);
+    const std::size_t chunk = projadapter::maxArrayCount;
+
+    // Without results every point may have to go back; with them only the
+    // points of the chunk under way.
+    const std::size_t slots = results != nullptr ? std::min(count, chunk) : count;
+    const std::unique_ptr<double[]> saved(new double[(z != nullptr ? 3 : 2) * slots]);
+    double* const savedX = saved.get();
+    double* const savedY = savedX + slots;
+    double* const savedZ = z != nullptr ? savedY + slots : nullptr;
+    int errors[projadapter::maxArrayCount];
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    auto restoreFrom = [&](std::size_t first) {
+        for (std::size_t i = first; i < end; ++i) {
+            const std::size_t slot = results != nullptr ? i - begin : i;
+            x[i * stride] = savedX[slot];
+            y[i * stride] = savedY[slot];
+            if (z != nullptr) {
+                z[i * stride] = savedZ[slot];
+            }
+        }
+    };
+    // The loops over a chunk, for 2D or 3D points (WithZ is std::true_type
+    // or std::false_type), on local copies of each point so that its values
+    // stay in registers.
+    auto prepareChunk = [&](auto withZ) {
+        constexpr bool WithZ = decltype(withZ)::value;
+        const std::size_t offset = results != nullptr ? begin : 0;
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            double px = x[at];
+            double py = y[at];
+            double pz = WithZ ? z[at] : 0.0;
+            savedX[i - offset] = px;
+            savedY[i - offset] = py;
+            if (WithZ) {
+                savedZ[i - offset] = pz;
+            }
+            toProjForm(sourceForm, px, py, WithZ ? &pz : nullptr);
+            x[at] = px;
+            y[at] = py;
+            if (WithZ) {
+                z[at] = pz;
+            }
+        }
+    };
+    auto followUpChunk = [&](auto withZ) {
+        constexpr bool WithZ = decltype(withZ)::value;
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            if (errors[i - begin] != 0) {
+                const std::size_t slot = results != nullptr ? i - begin : i;
+                x[at] = savedX[slot];
+                y[at] = savedY[slot];
+                if (WithZ) {
+                    z[at] = savedZ[slot];
+                }
+                continue;
+            }
+            double px = exchange ? y[at] : x[at];
+            double py = exchange ? x[at] : y[at];
+            double pz = WithZ ? z[at] : 0.0;
+            fromProjForm(targetForm, px, py, WithZ ? &pz : nullptr);
+            x[at] = px;
+            y[at] = py;
+            if (WithZ) {
+                z[at] = pz;
+            }
+        }
+    };
+    try {
+        for (; begin < count; begin = end) {
+            end = begin + std::min(chunk, count - begin);
+            if (z != nullptr) {
+                prepareChunk(std::true_type());
+            } else {
+                prepareChunk(std::false_type());
+            }
+            // PROJ takes easting or longitude first.
+            double* const cx = x + begin * stride;
+            double* const cy = y + begin * stride;
+            double* const first = sourceEastFirst ? cx : cy;
+            double* const second = sourceEastFirst ? cy : cx;
+            double* const cz = pointAt(z, begin, stride);
+            std::size_t failed = 0;
+            if (parallel) {
+                failed =
+                    projadapter::transformArrayOwn(sourceDefinition, targetDefinition, end - begin,
+                                                   first, second, cz, stride, errors);
+            } else {
+                const ArrayRequest request{sourceDefinition, targetDefinition,
+                                           end - begin,      first,
+                                           second,           cz,
+                                           stride,           errors};
+                ArrayJob job{&request, 0};
+                process::projLock.run(runArrayJob, &job, sizeof job);
+                failed = job.failed;
+            }
+            if (failed != 0 && results == nullptr) {
+                const int* error =
+                    std::find_if(errors, errors + (end - begin), [](int e) { return e != 0; });
+                restoreFrom(0);
+                throw TransExecException(projadapter::errorText(*error));
+            }
+            if (z != nullptr) {
+                followUpChunk(std::true_type());
+            } else {
+                followUpChunk(std::false_type());
+            }
+            if (results != nullptr) {
+                std::copy(errors, errors + (end - begin), results + begin);
+            }
+        }
+    } catch (const TransExecException&) {
+        throw;
+    } catch (...) {
+        restoreFrom(results != nullptr ? begin : 0);
+        throw;
     }
 }
 
@@ -129,6 +435,14 @@ Proj4Transformer::~Proj4Transformer() = default;
 
 const Proj4Transformer& Proj4Transformer::instance() {
     return *process::proj4TransformerInstance;
+}
+
+void Proj4Transformer::setParallelTransformation(bool on) {
+    process::parallelTransformation.store(on, std::memory_order_relaxed);
+}
+
+bool Proj4Transformer::isParallelTransformation() {
+    return process::parallelTransformation.load(std::memory_order_relaxed);
 }
 
 void Proj4Transformer::transform(const AbstractCrs* const source, const AbstractCrs* const target,
@@ -144,24 +458,35 @@ void Proj4Transformer::transform(const AbstractCrs* const source, const Abstract
     // PROJ takes easting or longitude first; the result comes back in the
     // source's axis order and is then put into the target's.
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
-    ProjJob job{sourceDefinition,
-                targetDefinition,
-                sourceEastFirst ? x : y,
-                sourceEastFirst ? y : x,
-                z != nullptr ? *z : 0.0,
-                0,
-                z != nullptr};
-    process::projLock.run(runProjJob, &job, sizeof job);
-    if (job.error != 0) {
-        throw TransExecException(projadapter::errorText(job.error));
+    double first = sourceEastFirst ? x : y;
+    double second = sourceEastFirst ? y : x;
+    double height = z != nullptr ? *z : 0.0;
+    double* const withZ = z != nullptr ? &height : nullptr;
+    int error = 0;
+    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
+        error = projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ);
+    } else if (process::projLock.try_lock()) {
+        // The lock is free: no job to post.
+        std::unique_lock<ProjLock> held(process::projLock, std::adopt_lock);
+        error = projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
+    } else {
+        ProjJob job{sourceDefinition, targetDefinition, first, second, height, 0, z != nullptr};
+        process::projLock.run(runProjJob, &job, sizeof job);
+        error = job.error;
+        first = job.first;
+        second = job.second;
+        height = job.z;
     }
-    x = sourceEastFirst ? job.first : job.second;
-    y = sourceEastFirst ? job.second : job.first;
+    if (error != 0) {
+        throw TransExecException(projadapter::errorText(error));
+    }
+    x = sourceEastFirst ? first : second;
+    y = sourceEastFirst ? second : first;
     if (sourceEastFirst != target->isAxisOrderEastNorthOrLonLat()) {
         std::swap(x, y);
     }
     if (z != nullptr) {
-        *z = job.z;
+        *z = height;
     }
 }
 

@@ -1,17 +1,21 @@
 // The PROJ 9 side of the adapter. Definitions are adapter records holding the
 // PROJ object, its context and the lat/long answer; operations live in the
 // process-wide cache of ProcessState, are created in one shared context and
-// are used only by the holder of projLock.
+// are used only by the holder of projLock. For parallel transformation each
+// thread clones the shared operations it needs into a context of its own.
 #include "crs/ProjAdapter.h"
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "process/ProcessState.h"
 
@@ -83,6 +87,19 @@ bool findLatLong(PJ_CONTEXT* context, PJ* crs) {
     return latLong;
 }
 
+// Gives context the current search path when it has an older one (version
+// is the search-path version it has).
+void refreshSearchPath(PJ_CONTEXT* context, unsigned int& version) {
+    process::ProjAdapterState& adapter = state();
+    std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
+    if (version != adapter.searchPathVersion) {
+        const char* paths[] = {adapter.searchPath.c_str()};
+        proj_context_set_search_paths(context, adapter.searchPathSet ? 1 : 0,
+                                      adapter.searchPathSet ? paths : nullptr);
+        version = adapter.searchPathVersion;
+    }
+}
+
 // The context all operations are created and run in, with the current search
 // path. Called by the holder of projLock.
 PJ_CONTEXT* operationContext() {
@@ -93,13 +110,7 @@ PJ_CONTEXT* operationContext() {
         adapter.operationContext = context;
         return context;
     }
-    std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
-    if (adapter.operationContextSearchPathVersion != adapter.searchPathVersion) {
-        const char* paths[] = {adapter.searchPath.c_str()};
-        proj_context_set_search_paths(context, adapter.searchPathSet ? 1 : 0,
-                                      adapter.searchPathSet ? paths : nullptr);
-        adapter.operationContextSearchPathVersion = adapter.searchPathVersion;
-    }
+    refreshSearchPath(context, adapter.operationContextSearchPathVersion);
     return context;
 }
 
@@ -144,14 +155,54 @@ PJ* createOperation(const Definition& source, const Definition& target, int& err
     return operation;
 }
 
+using OperationMap =
+    std::unordered_map<process::DefinitionPair, void*, process::DefinitionPairHash>;
+
+// Enters a new operation into a bounded cache, dropping (and destroying) the
+// oldest entries first while the cache is full; lastOperation is forgotten
+// when its pair is dropped. The cache owns the operation from then on, also
+// when this throws.
+void insertBounded(OperationMap& operations, std::deque<process::DefinitionPair>& order,
+                   std::size_t capacity, const process::DefinitionPair& pair, PJ* operation,
+                   const process::DefinitionPair& lastPair, void*& lastOperation) {
+    std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
+    while (!operations.empty() && operations.size() >= capacity) {
+        const process::DefinitionPair oldest = order.front();
+        auto dropped = operations.find(oldest);
+        proj_destroy(static_cast<PJ*>(dropped->second));
+        operations.erase(dropped);
+        order.pop_front();
+        if (lastPair == oldest) {
+            lastOperation = nullptr;
+        }
+    }
+    order.push_back(pair);
+    try {
+        operations.emplace(pair, operation);
+    } catch (...) {
+        order.pop_back();
+        throw;
+    }
+    owned.release();
+}
+
+PJ* findOperationInCache(const void* source, const void* target, int& error);
+
 // The cached operation for the pair, created on first use. The holder of
-// projLock calls this.
-PJ* findOperation(const void* source, const void* target, int& error) {
-    process::ProjAdapterState& adapter = state();
-    const process::ProjAdapterState::DefinitionPair pair{source, target};
-    if (adapter.lastOperation != nullptr && adapter.lastPair == pair) {
+// projLock calls this. The pair of the last call is checked here, the rest
+// is out of line.
+inline PJ* findOperation(const void* source, const void* target, int& error) {
+    const process::ProjAdapterState& adapter = state();
+    if (adapter.lastOperation != nullptr && adapter.lastPair.source == source &&
+        adapter.lastPair.target == target) {
         return static_cast<PJ*>(adapter.lastOperation);
     }
+    return findOperationInCache(source, target, error);
+}
+
+PJ* findOperationInCache(const void* source, const void* target, int& error) {
+    process::ProjAdapterState& adapter = state();
+    const process::DefinitionPair pair{source, target};
     auto found = adapter.operations.find(pair);
     PJ* operation = nullptr;
     if (found != adapter.operations.end()) {
@@ -162,30 +213,159 @@ PJ* findOperation(const void* source, const void* target, int& error) {
         if (operation == nullptr) {
             return nullptr;
         }
-        std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
-        while (!adapter.operations.empty() &&
-               adapter.operations.size() >= adapter.operationCapacity) {
-            const process::ProjAdapterState::DefinitionPair oldest = adapter.operationOrder.front();
-            auto dropped = adapter.operations.find(oldest);
-            proj_destroy(static_cast<PJ*>(dropped->second));
-            adapter.operations.erase(dropped);
-            adapter.operationOrder.pop_front();
-            if (adapter.lastPair == oldest) {
-                adapter.lastOperation = nullptr;
-            }
-        }
-        adapter.operationOrder.push_back(pair);
-        try {
-            adapter.operations.emplace(pair, operation);
-        } catch (...) {
-            adapter.operationOrder.pop_back();
-            throw;
-        }
-        owned.release();
+        insertBounded(adapter.operations, adapter.operationOrder, adapter.operationCapacity, pair,
+                      operation, adapter.lastPair, adapter.lastOperation);
     }
     adapter.lastPair = pair;
     adapter.lastOperation = operation;
     return operation;
+}
+
+// The calling thread's copy of the pair's shared operation, made on first
+// use: the shared operation is found or created and cloned into the thread's
+// context under projLock (the shared operations and their context belong to
+// the lock's holder), so that only the transformations run without it.
+PJ* ownOperation(const void* source, const void* target, int& error) {
+    process::ThreadOperations& mine = process::threadOperations;
+    const process::DefinitionPair pair{source, target};
+    if (mine.lastOperation != nullptr && mine.lastPair == pair) {
+        return static_cast<PJ*>(mine.lastOperation);
+    }
+    auto found = mine.operations.find(pair);
+    PJ* operation = nullptr;
+    if (found != mine.operations.end()) {
+        operation = static_cast<PJ*>(found->second);
+    } else {
+        if (mine.context == nullptr) {
+            mine.context = createContext(&mine.searchPathVersion);
+            if (mine.context == nullptr) {
+                error = PROJ_ERR_OTHER;
+                return nullptr;
+            }
+        } else {
+            refreshSearchPath(static_cast<PJ_CONTEXT*>(mine.context), mine.searchPathVersion);
+        }
+        PJ_CONTEXT* context = static_cast<PJ_CONTEXT*>(mine.context);
+        std::size_t capacity = 0;
+        {
+            std::lock_guard<ProjLock> guard(process::projLock);
+            const PJ* shared = findOperation(source, target, error);
+            if (shared == nullptr) {
+                return nullptr;
+            }
+            operation = proj_clone(context, shared);
+            capacity = state().operationCapacity;
+        }
+        if (operation == nullptr) {
+            error = proj_context_errno(context);
+            if (error == 0) {
+                error = PROJ_ERR_OTHER;
+            }
+            if (!mine.operations.empty()) {
+                resetOperationErrors(static_cast<const PJ*>(mine.operations.begin()->second));
+            }
+            return nullptr;
+        }
+        resetOperationErrors(operation);
+        insertBounded(mine.operations, mine.operationOrder, capacity, pair, operation,
+                      mine.lastPair, mine.lastOperation);
+    }
+    mine.lastPair = pair;
+    mine.lastOperation = operation;
+    return operation;
+}
+
+// One point through operation, as transform describes it.
+inline int transformPoint(PJ* operation, const Definition& source, const Definition& target,
+                          double& x, double& y, double* z) {
+    PJ_COORD in;
+#if defined(__GNUC__)
+    // Written in two 16-byte halves, the layout in which the point is passed
+    // on to PROJ; eight-byte stores read back as 16 bytes stall the load.
+    typedef double Half __attribute__((vector_size(16)));
+    const Half plane = {source.latLong ? x * degreesPerRadian : x,
+                        source.latLong ? y * degreesPerRadian : y};
+    const Half rest = {z != nullptr ? *z : 0.0, HUGE_VAL};
+    std::memcpy(&in.v[0], &plane, sizeof plane);
+    std::memcpy(&in.v[2], &rest, sizeof rest);
+#else
+    in.xyzt.x = source.latLong ? x * degreesPerRadian : x;
+    in.xyzt.y = source.latLong ? y * degreesPerRadian : y;
+    in.xyzt.z = z != nullptr ? *z : 0.0;
+    in.xyzt.t = HUGE_VAL;
+#endif
+    const PJ_COORD coord = proj_trans(operation, PJ_FWD, in);
+    const int error = proj_errno(operation);
+    if (error != 0) {
+        proj_errno_reset(operation);
+        return error;
+    }
+    // A point PROJ could not transform without saying so is no result either.
+    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y)) {
+        return PROJ_ERR_COORD_TRANSFM;
+    }
+    x = target.latLong ? coord.xyzt.x * radiansPerDegree : coord.xyzt.x;
+    y = target.latLong ? coord.xyzt.y * radiansPerDegree : coord.xyzt.y;
+    if (z != nullptr) {
+        *z = coord.xyzt.z;
+    }
+    return 0;
+}
+
+// Points through operation, as transformArray describes them. PROJ's array
+// call runs proj_trans on each point and leaves a failed point at HUGE_VAL;
+// its error number is the context's, which stays set for the rest of the
+// array, so each failed point is run again on its own (from a copy of its
+// input) for its own number, as a single point would have been.
+std::size_t transformPoints(PJ* operation, const Definition& source, const Definition& target,
+                            std::size_t count, double* x, double* y, double* z, std::size_t stride,
+                            int* errors) {
+    double input[maxArrayCount][3];
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        const double px = x[at];
+        const double py = y[at];
+        input[i][0] = px;
+        input[i][1] = py;
+        if (z != nullptr) {
+            input[i][2] = z[at];
+        }
+        if (source.latLong) {
+            x[at] = px * degreesPerRadian;
+            y[at] = py * degreesPerRadian;
+        }
+    }
+    const std::size_t bytes = stride * sizeof(double);
+    proj_trans_generic(operation, PJ_FWD, x, bytes, count, y, bytes, count, z, bytes,
+                       z != nullptr ? count : 0, nullptr, 0, 0);
+    if (proj_errno(operation) != 0) {
+        proj_errno_reset(operation);
+    }
+    std::size_t failed = 0;
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        const double px = x[at];
+        const double py = y[at];
+        if (std::isfinite(px) && std::isfinite(py)) {
+            errors[i] = 0;
+            if (target.latLong) {
+                x[at] = px * radiansPerDegree;
+                y[at] = py * radiansPerDegree;
+            }
+            continue;
+        }
+        double alone[3] = {input[i][0], input[i][1], z != nullptr ? input[i][2] : 0.0};
+        errors[i] = transformPoint(operation, source, target, alone[0], alone[1],
+                                   z != nullptr ? &alone[2] : nullptr);
+        if (errors[i] != 0) {
+            ++failed;
+            continue;
+        }
+        x[at] = alone[0];
+        y[at] = alone[1];
+        if (z != nullptr) {
+            z[at] = alone[2];
+        }
+    }
+    return failed;
 }
 
 } // namespace
@@ -276,29 +456,42 @@ int transform(const void* source, const void* target, double& x, double& y, doub
     if (operation == nullptr) {
         return error;
     }
-    const bool sourceLatLong = static_cast<const Definition*>(source)->latLong;
-    const bool targetLatLong = static_cast<const Definition*>(target)->latLong;
-    PJ_COORD coord;
-    coord.xyzt.x = sourceLatLong ? x * degreesPerRadian : x;
-    coord.xyzt.y = sourceLatLong ? y * degreesPerRadian : y;
-    coord.xyzt.z = z != nullptr ? *z : 0.0;
-    coord.xyzt.t = HUGE_VAL;
-    coord = proj_trans(operation, PJ_FWD, coord);
-    error = proj_errno(operation);
-    if (error != 0) {
-        proj_errno_reset(operation);
+    return transformPoint(operation, *static_cast<const Definition*>(source),
+                          *static_cast<const Definition*>(target), x, y, z);
+}
+
+std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
+                           double* y, double* z, std::size_t stride, int* errors) {
+    int error = 0;
+    PJ* operation = findOperation(source, target, error);
+    if (operation == nullptr) {
+        std::fill(errors, errors + count, error);
+        return count;
+    }
+    return transformPoints(operation, *static_cast<const Definition*>(source),
+                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
+}
+
+int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
+    int error = 0;
+    PJ* operation = ownOperation(source, target, error);
+    if (operation == nullptr) {
         return error;
     }
-    // A point PROJ could not transform without saying so is no result either.
-    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y)) {
-        return PROJ_ERR_COORD_TRANSFM;
+    return transformPoint(operation, *static_cast<const Definition*>(source),
+                          *static_cast<const Definition*>(target), x, y, z);
+}
+
+std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
+                              double* y, double* z, std::size_t stride, int* errors) {
+    int error = 0;
+    PJ* operation = ownOperation(source, target, error);
+    if (operation == nullptr) {
+        std::fill(errors, errors + count, error);
+        return count;
     }
-    x = targetLatLong ? coord.xyzt.x * radiansPerDegree : coord.xyzt.x;
-    y = targetLatLong ? coord.xyzt.y * radiansPerDegree : coord.xyzt.y;
-    if (z != nullptr) {
-        *z = coord.xyzt.z;
-    }
-    return 0;
+    return transformPoints(operation, *static_cast<const Definition*>(source),
+                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
 }
 
 void* operationFor(const void* source, const void* target) {
@@ -307,4 +500,17 @@ void* operationFor(const void* source, const void* target) {
 }
 
 } // namespace projadapter
+
+namespace process {
+
+ThreadOperations::~ThreadOperations() {
+    for (const auto& entry : operations) {
+        proj_destroy(static_cast<PJ*>(entry.second));
+    }
+    if (context != nullptr) {
+        proj_context_destroy(static_cast<PJ_CONTEXT*>(context));
+    }
+}
+
+} // namespace process
 } // namespace Terravex

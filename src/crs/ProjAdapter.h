@@ -5,6 +5,7 @@
 // CRSs. Nothing outside this adapter includes proj.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace Terravex {
@@ -42,6 +43,28 @@ bool isLatLong(const void* definition);
 // kept (a bounded number of pairs, the oldest dropped first). The caller
 // holds the PROJ lock.
 int transform(const void* source, const void* target, double& x, double& y, double* z);
+
+// The most points transformArray takes in one call.
+constexpr std::size_t maxArrayCount = 256;
+
+// Transforms count (at most maxArrayCount) points in place as transform does
+// each of them, in one call of PROJ's array transformation: point i is
+// x[i * stride], y[i * stride] and, when z is not null, z[i * stride].
+// errors[i] becomes 0 or PROJ's error number for point i, whose coordinates
+// are then undefined; the others are transformed. Returns the number of
+// failed points. The caller holds the PROJ lock.
+std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
+                           double* y, double* z, std::size_t stride, int* errors);
+
+// transform and transformArray with the calling thread's own copy of the
+// pair's operation, for parallel transformation: the caller does not hold the
+// PROJ lock. The copy is made (under the PROJ lock) on the thread's first use
+// of the pair and kept until the thread exits (a bounded number of pairs per
+// thread, the oldest dropped first); results equal those of the shared
+// operation.
+int transformOwn(const void* source, const void* target, double& x, double& y, double* z);
+std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
+                              double* y, double* z, std::size_t stride, int* errors);
 
 // The PROJ operation (a PJ*) that transform uses for the pair, created if
 // need be; null when it cannot be created. Input and output are easting or

@@ -8,9 +8,13 @@
 //   5. the structured-exception translator, installed on the loading thread;
 //   6. the message-table entry for translated processor exceptions.
 // Besides these, the PROJ adapter's own state (search path, definitions kept,
-// operation cache) is created right after the PROJ lock and never destroyed.
+// operation cache) is created right after the PROJ lock and never destroyed;
+// the parallel-transformation switch needs no construction (off at load), and
+// each thread's own operations for parallel transformation are created on the
+// thread's first parallel transformation and destroyed when it exits.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -38,13 +42,33 @@ extern ProjDefCache projDefCache;
 extern Proj4Transformer* proj4TransformerInstance;
 // EPSG code -> axis order is east-north. Filled only by readAxisOrderFile.
 extern std::map<unsigned int, bool> axisOrderTable;
-// Serialises every PROJ point transformation in the process.
+// Serialises every PROJ point transformation in the process, except those
+// of parallel transformation.
 extern ProjLock projLock;
+// On: each thread transforms with its own copies of the PROJ operations and
+// without projLock (Proj4Transformer::setParallelTransformation).
+extern std::atomic<bool> parallelTransformation;
 // Set once the PROJ directory has been set up in this process.
 extern bool proj4DirectoryReady;
 // Held while a report text is composed: the message handler's messages are
 // filled in place, so two compositions at once would mix their parameters.
 extern std::mutex reportTextLock;
+
+// A (source, target) pair of PROJ definitions, the key of the operation
+// caches.
+struct DefinitionPair {
+    const void* source;
+    const void* target;
+    bool operator==(const DefinitionPair& other) const {
+        return source == other.source && target == other.target;
+    }
+};
+struct DefinitionPairHash {
+    std::size_t operator()(const DefinitionPair& pair) const noexcept {
+        const std::hash<const void*> hash;
+        return hash(pair.source) * 0x9e3779b97f4a7c15ull ^ hash(pair.target);
+    }
+};
 
 // State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone knows
 // PROJ's types; here they are untyped pointers. The object is created at load
@@ -67,19 +91,8 @@ struct ProjAdapterState {
     // created on first use; used only by the holder of projLock. At most
     // operationCapacity pairs (fixed; only tests lower it); the oldest is
     // dropped (and destroyed) first.
-    struct DefinitionPair {
-        const void* source;
-        const void* target;
-        bool operator==(const DefinitionPair& other) const {
-            return source == other.source && target == other.target;
-        }
-    };
-    struct DefinitionPairHash {
-        std::size_t operator()(const DefinitionPair& pair) const noexcept {
-            const std::hash<const void*> hash;
-            return hash(pair.source) * 0x9e3779b97f4a7c15ull ^ hash(pair.target);
-        }
-    };
+    using DefinitionPair = process::DefinitionPair;
+    using DefinitionPairHash = process::DefinitionPairHash;
     std::size_t operationCapacity = 4096;
     std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
     std::deque<DefinitionPair> operationOrder;
@@ -91,6 +104,25 @@ struct ProjAdapterState {
     unsigned int operationContextSearchPathVersion = 0;
 };
 extern ProjAdapterState* const projAdapterState;
+
+// One thread's PROJ context and its copies of the shared operations, for
+// parallel transformation: used by that thread alone, without projLock. At
+// most projAdapterState->operationCapacity pairs, the oldest dropped first.
+// The destructor (in the adapter) releases the copies and the context.
+struct ThreadOperations {
+    ThreadOperations() = default;
+    ThreadOperations(const ThreadOperations&) = delete;
+    ThreadOperations& operator=(const ThreadOperations&) = delete;
+    ~ThreadOperations();
+
+    void* context = nullptr;
+    unsigned int searchPathVersion = 0;
+    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
+    std::deque<DefinitionPair> operationOrder;
+    DefinitionPair lastPair{nullptr, nullptr};
+    void* lastOperation = nullptr;
+};
+extern thread_local ThreadOperations threadOperations;
 // The last error number of the PROJ adapter's definition and search-path
 // calls on this thread (the classic interface kept one per process; one per
 // thread keeps concurrent CRS creation from reading another thread's error).

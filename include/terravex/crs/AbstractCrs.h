@@ -3,6 +3,7 @@
 // order, scale factors, alias and the identifier text it was built under.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <terravex/export.h>
@@ -91,6 +92,22 @@ public:
     // when PROJ fails; the point is then left as it was.
     void transformTo(const AbstractCrs* const target, double& x, double& y) const;
     void transformTo(const AbstractCrs* const target, double& x, double& y, double& z) const;
+
+    // Batch transformation: count points in place from this CRS to target,
+    // each with exactly the result of the single-point transformTo. Point i is
+    // x[i * stride], y[i * stride] (and z[i * stride]); stride counts doubles
+    // and is at least 1, so interleaved coordinates work too (x = xy,
+    // y = xy + 1, stride 2). With results (an array of count ints, one per
+    // point), results[i] becomes 0 for a transformed point and PROJ's non-zero
+    // error number for a point PROJ cannot transform, which is left as it
+    // was. Without results the first such point throws TransExecException
+    // after every point has been put back as it was. Throws Misconfigured,
+    // with no point changed, for a CRS without PROJ definition, and
+    // ObHelpers::UnexpectedException for stride 0.
+    void transformTo(const AbstractCrs* const target, std::size_t count, double* x, double* y,
+                     std::size_t stride = 1, int* results = nullptr) const;
+    void transformTo(const AbstractCrs* const target, std::size_t count, double* x, double* y,
+                     double* z, std::size_t stride = 1, int* results = nullptr) const;
 
     // Output forms. useAlias prefers a non-empty alias as the whole result.
     // The identifier ("EPSG:P", "EPSG:P*EPSG:S"); empty for default/unknown.

@@ -3,6 +3,8 @@
 // degrees) and PROJ's, around the PROJ step of the concrete transformer.
 #pragma once
 
+#include <cstddef>
+
 #include <terravex/export.h>
 
 namespace Terravex {
@@ -22,6 +24,24 @@ public:
     // coordinates are left as they were before the call.
     void transformTo(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
                      double& y, double* z) const;
+    // Transforms count points in place from source to target, each exactly as
+    // the call above does one point: point i is x[i * stride], y[i * stride]
+    // and, when z is not null, z[i * stride] (stride counts doubles, at least
+    // 1). The PROJ transformer sends the points to PROJ in bounded chunks, one
+    // PROJ lock acquisition each.
+    // With results (count ints): results[i] becomes 0 for a transformed
+    // point, else the number of its failure (PROJ's error number; -1 when a
+    // transformer other than the PROJ one threw TransExecException), and a
+    // failed point is left as it was. Without results the first failure
+    // throws TransExecException with PROJ's text after every point has been
+    // put back as it was: all or nothing.
+    // Throws Misconfigured (before any point changes) for a CRS without PROJ
+    // definition, ObHelpers::UnexpectedException for stride 0. On any other
+    // exception (std::bad_alloc) the points are as they were, except with
+    // results those already reported.
+    void transformTo(const AbstractCrs* const source, const AbstractCrs* const target,
+                     std::size_t count, double* x, double* y, double* z, std::size_t stride,
+                     int* results) const;
 
 protected:
     // The PROJ step: coordinates in PROJ's form (radians for geographic CRSs).
@@ -43,6 +63,16 @@ public:
 
     // The process-wide instance.
     static const Proj4Transformer& instance();
+
+    // Parallel transformation, for the whole process and off by default. When
+    // on, every thread transforms with its own copy of each CRS pair's PROJ
+    // operation, made on the thread's first use of the pair (under the PROJ
+    // lock), kept (a bounded number of pairs per thread) and released when
+    // the thread exits; the PROJ lock is not taken for the transformations
+    // themselves. Results are the same as with the lock. May be switched at
+    // any time; a transformation running meanwhile finishes in either mode.
+    static void setParallelTransformation(bool on);
+    static bool isParallelTransformation();
 
 protected:
     void transform(const AbstractCrs* const source, const AbstractCrs* const target, double& x,

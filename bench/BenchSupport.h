@@ -1,0 +1,72 @@
+// Helpers for the benchmark programs that print ratios of their figures.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace benchsupport {
+
+// The machine is shared: of repeated runs the fastest is the one least
+// disturbed, so every benchmark also reports its minimum.
+inline double minimum(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+// Keeps the real time per iteration (for threaded runs: wall time over the
+// iterations of all threads) of every run, the minimum when there are
+// repetitions.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+            if (run.run_type == Run::RT_Aggregate && !best) {
+                continue;
+            }
+            const auto key = std::make_tuple(run.run_name.function_name, run.run_name.args,
+                                             static_cast<int>(run.threads));
+            if (best || times.count(key) == 0) {
+                times[key] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // NaN when the benchmark did not run (filtered out).
+    double time(const std::string& function, const std::string& args = "", int threads = 1) const {
+        const auto found = times.find(std::make_tuple(function, args, threads));
+        return found == times.end() ? std::nan("") : found->second;
+    }
+
+private:
+    std::map<std::tuple<std::string, std::string, int>, double> times;
+};
+
+// Runs the registered benchmarks with `repetitions` repetitions each,
+// interleaved in random order so that a disturbance of the shared machine
+// does not fall on one benchmark alone; the command line may override both.
+// Returns false for unrecognised arguments.
+inline bool runBenchmarks(int argc, char** argv, RatioReporter& reporter, int repetitions) {
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitionArgument = "--benchmark_repetitions=" + std::to_string(repetitions);
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, &repetitionArgument[0]);
+    arguments.insert(arguments.begin() + 2, interleaving);
+    argc = static_cast<int>(arguments.size());
+    argv = arguments.data();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return false;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}
+
+} // namespace benchsupport

@@ -1,0 +1,329 @@
+// Terravex against its peers, same machine and run. (a) Resolving
+// "urn:ogc:def:crs:EPSG::4326" and "EPSG:25832": configured in Terravex (a
+// name-cache hit), unconfigured in Terravex (parsing and creation), GDAL's
+// OGRSpatialReference::SetFromUserInput, and PROJ's proj_create. (b) One point
+// and 10,000 points 4326 -> 25832: Terravex's single-point and batch
+// transformTo, GDAL's OGRCoordinateTransformation::Transform, and raw PROJ
+// proj_trans / proj_trans_generic on the operation Terravex uses. Prints each
+// figure with its ratios to raw PROJ and to GDAL.
+//
+// Terravex reads its definitions from the test fixture's PROJ directory
+// (init-file definitions); GDAL and the raw proj_create use PROJ's database,
+// so their operation for the pair is PROJ's choice from the database. The
+// largest difference between GDAL's and Terravex's results is printed with
+// the figures.
+#include <benchmark/benchmark.h>
+
+#include <cpl_error.h>
+#include <ogr_spatialref.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <terravex/config/CrsConfig.h>
+#include <terravex/crs/Crs.h>
+#include <terravex/crs/CrsCreator.h>
+#include <terravex/crs/Proj4Crs.h>
+
+#include "BenchSupport.h"
+#include "crs/ProjAdapter.h"
+#include "process/ProcessState.h"
+
+namespace {
+
+using benchsupport::minimum;
+
+const char* const identifiers[] = {"urn:ogc:def:crs:EPSG::4326", "EPSG:25832"};
+
+constexpr double lon = 9.7;
+constexpr double lat = 50.3;
+constexpr std::size_t manyPoints = 10000;
+
+std::unique_ptr<Terravex::CrsConfig> makeConfig(const char* document) {
+    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
+    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    std::istringstream in(document);
+    config->configure(in);
+    config->init();
+    return config;
+}
+
+// Both sides, set up once: Terravex's configurations and CRSs, the operation
+// it uses, GDAL's CRSs and transformation.
+struct Setup {
+    Setup()
+        : configured(makeConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS>"
+                                "</CrsConfiguration>")),
+          unconfigured(makeConfig("<CrsConfiguration/>")),
+          source(configured->getCreator().createFromName(identifiers[0], true, false)),
+          target(configured->getCreator().createFromName(identifiers[1], true, false)) {
+        CPLSetErrorHandler(CPLQuietErrorHandler);
+        double x = lat, y = lon;
+        source->transformTo(target.get(), x, y);
+        {
+            std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
+            operation = static_cast<PJ*>(Terravex::projadapter::operationFor(
+                static_cast<const Terravex::Proj4Crs*>(source.get())->getProjDef(),
+                static_cast<const Terravex::Proj4Crs*>(target.get())->getProjDef()));
+        }
+        gdalSource.SetFromUserInput(identifiers[0]);
+        gdalTarget.SetFromUserInput(identifiers[1]);
+        gdalTransformation.reset(OGRCreateCoordinateTransformation(&gdalSource, &gdalTarget));
+        projContext = proj_context_create();
+    }
+
+    std::unique_ptr<Terravex::CrsConfig> configured, unconfigured;
+    Terravex::Crs source, target;
+    PJ* operation = nullptr;
+    OGRSpatialReference gdalSource, gdalTarget;
+    std::unique_ptr<OGRCoordinateTransformation> gdalTransformation;
+    PJ_CONTEXT* projContext = nullptr;
+};
+
+Setup& setup() {
+    static Setup instance;
+    return instance;
+}
+
+// (a) Resolving.
+
+void resolveConfigured(benchmark::State& state) {
+    const Terravex::CrsCreator& creator = setup().configured->getCreator();
+    const std::string text = identifiers[state.range(0)];
+    for (auto _ : state) {
+        Terravex::Crs crs = creator.createFromName(text, true, false);
+        benchmark::DoNotOptimize(crs.get());
+    }
+}
+BENCHMARK(resolveConfigured)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
+
+void resolveUnconfigured(benchmark::State& state) {
+    const Terravex::CrsCreator& creator = setup().unconfigured->getCreator();
+    const std::string text = identifiers[state.range(0)];
+    for (auto _ : state) {
+        Terravex::Crs crs = creator.createFromName(text, true, false);
+        benchmark::DoNotOptimize(crs.get());
+    }
+}
+BENCHMARK(resolveUnconfigured)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
+
+void resolveGdal(benchmark::State& state) {
+    setup();
+    const char* text = identifiers[state.range(0)];
+    for (auto _ : state) {
+        OGRSpatialReference crs;
+        benchmark::DoNotOptimize(crs.SetFromUserInput(text));
+    }
+}
+BENCHMARK(resolveGdal)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
+
+void resolveProj(benchmark::State& state) {
+    PJ_CONTEXT* context = setup().projContext;
+    const char* text = identifiers[state.range(0)];
+    for (auto _ : state) {
+        PJ* crs = proj_create(context, text);
+        benchmark::DoNotOptimize(crs);
+        proj_destroy(crs);
+    }
+}
+BENCHMARK(resolveProj)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
+
+// (b) Transforming. Terravex and GDAL take EPSG:4326 latitude first, raw
+// PROJ's normalised operation longitude first.
+
+void onePointTerravex(benchmark::State& state) {
+    const Terravex::AbstractCrs* source = setup().source.get();
+    const Terravex::AbstractCrs* target = setup().target.get();
+    for (auto _ : state) {
+        double x = lat, y = lon;
+        source->transformTo(target, x, y);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK(onePointTerravex)->ComputeStatistics("min", minimum);
+
+void onePointGdal(benchmark::State& state) {
+    OGRCoordinateTransformation& transformation = *setup().gdalTransformation;
+    for (auto _ : state) {
+        double x = lat, y = lon;
+        transformation.Transform(1, &x, &y);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK(onePointGdal)->ComputeStatistics("min", minimum);
+
+void onePointProj(benchmark::State& state) {
+    PJ* operation = setup().operation;
+    const PJ_COORD in = proj_coord(lon, lat, 0.0, HUGE_VAL);
+    for (auto _ : state) {
+        PJ_COORD out = proj_trans(operation, PJ_FWD, in);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(onePointProj)->ComputeStatistics("min", minimum);
+
+// manyPoints points, (latitude, longitude) or, with lonFirst, the other way.
+struct Points {
+    explicit Points(bool lonFirst) : first(manyPoints), second(manyPoints) {
+        for (std::size_t i = 0; i < manyPoints; ++i) {
+            const double pointLon = lon + 0.001 * static_cast<double>(i % 100);
+            const double pointLat = lat + 0.001 * static_cast<double>(i / 100);
+            first[i] = lonFirst ? pointLon : pointLat;
+            second[i] = lonFirst ? pointLat : pointLon;
+        }
+    }
+    std::vector<double> first, second;
+};
+
+void manyPointsTerravexBatch(benchmark::State& state) {
+    const Terravex::AbstractCrs* source = setup().source.get();
+    const Terravex::AbstractCrs* target = setup().target.get();
+    const Points input(false);
+    Points points(false);
+    for (auto _ : state) {
+        points.first = input.first;
+        points.second = input.second;
+        source->transformTo(target, manyPoints, points.first.data(), points.second.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(manyPointsTerravexBatch)->ComputeStatistics("min", minimum);
+
+void manyPointsTerravexSingle(benchmark::State& state) {
+    const Terravex::AbstractCrs* source = setup().source.get();
+    const Terravex::AbstractCrs* target = setup().target.get();
+    const Points input(false);
+    Points points(false);
+    for (auto _ : state) {
+        points.first = input.first;
+        points.second = input.second;
+        for (std::size_t i = 0; i < manyPoints; ++i) {
+            source->transformTo(target, points.first[i], points.second[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(manyPointsTerravexSingle)->ComputeStatistics("min", minimum);
+
+void manyPointsGdal(benchmark::State& state) {
+    OGRCoordinateTransformation& transformation = *setup().gdalTransformation;
+    const Points input(false);
+    Points points(false);
+    for (auto _ : state) {
+        points.first = input.first;
+        points.second = input.second;
+        transformation.Transform(static_cast<int>(manyPoints), points.first.data(),
+                                 points.second.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(manyPointsGdal)->ComputeStatistics("min", minimum);
+
+void manyPointsProj(benchmark::State& state) {
+    PJ* operation = setup().operation;
+    const Points input(true);
+    Points points(true);
+    for (auto _ : state) {
+        points.first = input.first;
+        points.second = input.second;
+        proj_trans_generic(operation, PJ_FWD, points.first.data(), sizeof(double), manyPoints,
+                           points.second.data(), sizeof(double), manyPoints, nullptr, 0, 0, nullptr,
+                           0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(manyPointsProj)->ComputeStatistics("min", minimum);
+
+// The largest distance in metres between Terravex's and GDAL's results for
+// the manyPoints points, and between Terravex's and raw PROJ's.
+void compareResults(double& toGdal, double& toProj) {
+    const Points input(false);
+    Points terravex(false), gdal(false), proj(true);
+    setup().source->transformTo(setup().target.get(), manyPoints, terravex.first.data(),
+                                terravex.second.data());
+    setup().gdalTransformation->Transform(static_cast<int>(manyPoints), gdal.first.data(),
+                                          gdal.second.data());
+    proj_trans_generic(setup().operation, PJ_FWD, proj.first.data(), sizeof(double), manyPoints,
+                       proj.second.data(), sizeof(double), manyPoints, nullptr, 0, 0, nullptr, 0,
+                       0);
+    toGdal = 0.0;
+    toProj = 0.0;
+    for (std::size_t i = 0; i < manyPoints; ++i) {
+        toGdal = std::max(toGdal, std::hypot(terravex.first[i] - gdal.first[i],
+                                             terravex.second[i] - gdal.second[i]));
+        toProj = std::max(toProj, std::hypot(terravex.first[i] - proj.first[i],
+                                             terravex.second[i] - proj.second[i]));
+    }
+}
+
+void printFigure(const char* what, double nanoseconds, double proj, double gdal) {
+    std::printf("  %-44s %12.1f ns   /raw PROJ %7.2f   /GDAL %7.3f\n", what, nanoseconds,
+                nanoseconds / proj, nanoseconds / gdal);
+}
+
+} // namespace
+
+// Runs every benchmark 10 times, in random order, unless told otherwise on
+// the command line.
+int main(int argc, char** argv) {
+    benchsupport::RatioReporter reporter;
+    if (!benchsupport::runBenchmarks(argc, argv, reporter, 10)) {
+        return 1;
+    }
+
+    std::printf("\nResolving (raw PROJ: proj_create from PROJ's database)\n");
+    for (int i = 0; i < 2; ++i) {
+        const std::string arg = std::to_string(i);
+        const double proj = reporter.time("resolveProj", arg);
+        const double gdal = reporter.time("resolveGdal", arg);
+        std::printf(" %s\n", identifiers[i]);
+        printFigure("Terravex configured (name-cache hit)", reporter.time("resolveConfigured", arg),
+                    proj, gdal);
+        printFigure("Terravex unconfigured (parse and create)",
+                    reporter.time("resolveUnconfigured", arg), proj, gdal);
+        printFigure("GDAL SetFromUserInput", gdal, proj, gdal);
+        printFigure("PROJ proj_create", proj, proj, gdal);
+        std::printf("  GDAL SetFromUserInput / name-cache hit: %.0f (goal >= 100)\n",
+                    gdal / reporter.time("resolveConfigured", arg));
+    }
+
+    std::printf("\nTransforming 4326 -> 25832, one point (raw PROJ: proj_trans)\n");
+    {
+        const double proj = reporter.time("onePointProj");
+        const double gdal = reporter.time("onePointGdal");
+        printFigure("Terravex transformTo", reporter.time("onePointTerravex"), proj, gdal);
+        printFigure("GDAL Transform", gdal, proj, gdal);
+        printFigure("PROJ proj_trans", proj, proj, gdal);
+        std::printf("  Terravex transformTo / GDAL Transform: %.2f (goal < 1)\n",
+                    reporter.time("onePointTerravex") / gdal);
+    }
+    std::printf("\nTransforming 4326 -> 25832, %zu points, per point (raw PROJ: "
+                "proj_trans_generic)\n",
+                manyPoints);
+    {
+        const double n = static_cast<double>(manyPoints);
+        const double proj = reporter.time("manyPointsProj") / n;
+        const double gdal = reporter.time("manyPointsGdal") / n;
+        printFigure("Terravex batch transformTo", reporter.time("manyPointsTerravexBatch") / n,
+                    proj, gdal);
+        printFigure("Terravex single-point transformTo, a loop",
+                    reporter.time("manyPointsTerravexSingle") / n, proj, gdal);
+        printFigure("GDAL Transform", gdal, proj, gdal);
+        printFigure("PROJ proj_trans_generic", proj, proj, gdal);
+    }
+    double toGdal = 0.0, toProj = 0.0;
+    compareResults(toGdal, toProj);
+    std::printf("\nlargest distance between the results: Terravex-GDAL %.3g m, "
+                "Terravex-raw PROJ %.3g m\n",
+                toGdal, toProj);
+    return 0;
+}

@@ -1,0 +1,212 @@
+// Threads transforming single points and batches at once: under the PROJ
+// lock (where a waiting thread's chunk may run on the thread holding the
+// lock) and in parallel mode, where threads with their own copies of the
+// operations get the locked results, do not need the lock to transform and
+// keep a bounded number of copies.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <terravex/crs/CoordTransformer.h>
+#include <terravex/crs/Proj4Crs.h>
+
+#include "CrsTestSupport.h"
+#include "crs/ProjAdapter.h"
+#include "crs/ProjLock.h"
+#include "process/ProcessState.h"
+#include "support/TestSupport.h"
+
+namespace Terravex {
+namespace test {
+namespace {
+
+constexpr int threadCount = 8;
+
+struct CrsPair {
+    std::unique_ptr<AbstractCrs> source, target;
+    double east, north, step; // source area, easting or longitude first
+};
+
+std::vector<CrsPair> makePairs(const CrsCreator& creator) {
+    static const struct {
+        unsigned int from, to;
+        bool threeD;
+        double east, north, step;
+    } specs[] = {
+        {4326, 25832, false, 6.0, 47.5, 0.2}, {25832, 4326, false, 350000, 5300000, 20000},
+        {4326, 31467, true, 6.0, 47.5, 0.2},  {31467, 25832, true, 3350000, 5300000, 20000},
+        {4326, 3857, false, 6.0, 47.5, 0.2},  {4326, 28992, false, 4.0, 51.0, 0.05},
+    };
+    std::vector<CrsPair> pairs;
+    for (const auto& spec : specs) {
+        const unsigned int vertical = spec.threeD ? 5783 : 0;
+        pairs.push_back(
+            {std::unique_ptr<AbstractCrs>(creator.createFromCode(spec.from, vertical, false)),
+             std::unique_ptr<AbstractCrs>(creator.createFromCode(spec.to, vertical, false)),
+             spec.east, spec.north, spec.step});
+    }
+    return pairs;
+}
+
+// The bits of every result of single-point and batch transformations over
+// all pairs.
+std::vector<std::uint64_t> transformAll(const std::vector<CrsPair>& pairs) {
+    std::vector<std::uint64_t> bits;
+    auto keep = [&bits](double value) {
+        std::uint64_t b;
+        std::memcpy(&b, &value, sizeof b);
+        bits.push_back(b);
+    };
+    const std::size_t count = projadapter::maxArrayCount + 44;
+    for (const CrsPair& pair : pairs) {
+        const bool threeD = pair.source->getDim() == 3;
+        std::vector<double> x(count), y(count), z(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = pair.east + pair.step * static_cast<double>(i % 17);
+            y[i] = pair.north + pair.step * static_cast<double>(i / 17);
+            z[i] = 50.0 + static_cast<double>(i);
+        }
+        for (std::size_t i = 0; i < count; i += 7) {
+            double px = x[i], py = y[i], pz = z[i];
+            if (threeD) {
+                pair.source->transformTo(pair.target.get(), px, py, pz);
+            } else {
+                pair.source->transformTo(pair.target.get(), px, py);
+            }
+            keep(px);
+            keep(py);
+            keep(pz);
+        }
+        std::vector<int> results(count);
+        if (threeD) {
+            pair.source->transformTo(pair.target.get(), count, x.data(), y.data(), z.data(), 1,
+                                     results.data());
+        } else {
+            pair.source->transformTo(pair.target.get(), count, x.data(), y.data(), 1,
+                                     results.data());
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            keep(x[i]);
+            keep(y[i]);
+            keep(z[i]);
+            keep(results[i]);
+        }
+    }
+    return bits;
+}
+
+TEST(TransformThreadsConcurrency, LockedBatchesOnEightThreadsGetOneThreadsResults) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::vector<CrsPair> pairs = makePairs(fixture.creator);
+    const std::vector<std::uint64_t> alone = transformAll(pairs);
+    // Rounds whose results differ from those of one thread alone.
+    std::vector<int> differing(threadCount, 0);
+    std::atomic<int> waiting{threadCount};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+                std::this_thread::yield();
+            }
+            for (int round = 0; round < 3; ++round) {
+                if (transformAll(pairs) != alone) {
+                    ++differing[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        EXPECT_EQ(0, differing[t]) << "thread " << t;
+    }
+}
+
+TEST(TransformThreadsConcurrency, ParallelModeGetsTheLockedResultsWithoutTheLock) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::vector<CrsPair> pairs = makePairs(fixture.creator);
+    EXPECT_FALSE(Proj4Transformer::isParallelTransformation());
+    const std::vector<std::uint64_t> locked = transformAll(pairs);
+
+    Proj4Transformer::setParallelTransformation(true);
+    EXPECT_TRUE(Proj4Transformer::isParallelTransformation());
+    std::vector<std::vector<std::uint64_t>> first(threadCount), second(threadCount);
+    std::atomic<int> warmedUp{0};
+    std::atomic<bool> lockHeld{false};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            // The first round makes the thread's copies (under the lock).
+            first[t] = transformAll(pairs);
+            warmedUp.fetch_add(1);
+            while (!lockHeld.load()) {
+                std::this_thread::yield();
+            }
+            // The second round runs while another thread holds the lock.
+            second[t] = transformAll(pairs);
+            finished.fetch_add(1);
+        });
+    }
+    while (warmedUp.load() < threadCount) {
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard<ProjLock> guard(process::projLock);
+        lockHeld.store(true);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (finished.load() < threadCount && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(threadCount, finished.load()) << "transformations waited for the PROJ lock";
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < threadCount; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(first[t] == locked);
+        EXPECT_TRUE(second[t] == locked);
+    }
+
+    // Switched off, the shared operations serve again.
+    Proj4Transformer::setParallelTransformation(false);
+    EXPECT_TRUE(transformAll(pairs) == locked);
+}
+
+TEST(ParallelTransform, EachThreadKeepsABoundedNumberOfCopies) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::vector<CrsPair> pairs = makePairs(fixture.creator);
+    const std::vector<std::uint64_t> locked = transformAll(pairs);
+
+    process::projAdapterState->operationCapacity = 2;
+    Proj4Transformer::setParallelTransformation(true);
+    const process::ThreadOperations& mine = process::threadOperations;
+    std::thread([&] {
+        // Each pair is used twice in a row: the copy of the first use serves
+        // the second, and the oldest is dropped when a third pair comes.
+        EXPECT_TRUE(transformAll(pairs) == locked);
+        EXPECT_EQ(2u, process::threadOperations.operations.size());
+        EXPECT_EQ(2u, process::threadOperations.operationOrder.size());
+        EXPECT_TRUE(transformAll(pairs) == locked);
+    }).join();
+    // This thread has made none.
+    EXPECT_EQ(0u, mine.operations.size());
+    EXPECT_EQ(nullptr, mine.context);
+}
+
+} // namespace
+} // namespace test
+} // namespace Terravex
