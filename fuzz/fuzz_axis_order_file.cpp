@@ -3,6 +3,7 @@
 // input so that the reader does its work every time; its outcome (the table,
 // or the line and the kind of the first fault) is compared with a plain
 // reading of the file format.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail("a sound file is refused: " + message, contents);
         }
     } else {
-        const std::string wanted = "Error in AxisOrder configuration file \"" + filePath +
-                                   "\", line " + std::to_string(expected.faultyLine) + ": " +
-                                   expected.messageEnd;
+        std::string wanted = "Error in AxisOrder configuration file \"" + filePath + "\", line " +
+                             std::to_string(expected.faultyLine) + ": " + expected.messageEnd;
+        // what() is a C string: a code cell holding a NUL byte ends it there.
+        wanted.resize(std::min(wanted.size(), wanted.find('\0')));
         if (message != wanted) {
             fuzz::fail("the fault is reported as '" + message + "' instead of '" + wanted + "'",
                        contents);

@@ -7,6 +7,8 @@
 #   scripts/fuzz.sh                      every target
 #   scripts/fuzz.sh configure            only the named targets
 #   FUZZ_SECONDS=3600 FUZZ_JOBS=4 scripts/fuzz.sh    a longer run
+# The targets run one after the other, each in FUZZ_JOBS processes (default
+# 1); JOBS sets the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,15 +23,17 @@ fi
 TERRAVEX_SETUP_EXTRA="clang libclang-rt-14-dev ${TERRAVEX_SETUP_EXTRA:-}" scripts/setup.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DTERRAVEX_BUILD_FUZZERS=ON -DTERRAVEX_SANITIZE=address,undefined >/dev/null
-cmake --build "$build_dir" -j "${JOBS:-4}" --target fuzzers
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target fuzzers
 
 root=$(pwd)
+fuzzers=$(cd "$build_dir/fuzz" && pwd)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/terravex-fuzz.XXXXXX")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 parallel=()
 if [ "$jobs" -gt 1 ]; then
-    parallel=(-fork="$jobs")
+    # Forked workers would otherwise carry on past timeouts and running out of memory.
+    parallel=(-fork="$jobs" -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0)
 fi
 status=0
 for target in "${targets[@]}"; do
@@ -41,15 +45,20 @@ for target in "${targets[@]}"; do
         dict=(-dict="$root/fuzz/dict/$target.dict")
     fi
     echo "fuzz: $target for ${seconds}s"
-    if ! (cd "$work" && "$root/$build_dir/fuzz/fuzz_$target" corpus "${dict[@]}" "${parallel[@]}" \
+    if ! (cd "$work" && "$fuzzers/fuzz_$target" corpus "${dict[@]}" "${parallel[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix=artifacts/ >log 2>&1) || ls "$work/artifacts/"* >/dev/null 2>&1; then
         tail -n 60 "$work/log" >&2
         echo "fuzz: $target FAILED; inputs and log in $work" >&2
         status=1
     else
-        grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/log" | tr '\n' ' ' || true
-        echo
+        # A single process ends with its statistics, a forked run with a progress line.
+        summary=$(grep -a -E '^stat::(number_of_executed_units|new_units_added)' "$work/log" |
+            tr -s ' \n' ' ' || true)
+        if [ -z "$summary" ]; then
+            summary=$(grep -a -E '^#[0-9]+: cov' "$work/log" | tail -n 1 || true)
+        fi
+        echo "fuzz: $target clean: $summary"
     fi
 done
 if [ $status -eq 0 ]; then

@@ -1,20 +1,28 @@
 // Eight threads do at once, for a bounded time, everything a serving feature
 // server does with one initialised configuration: name-cache lookups of every
-// configured form, unconfigured identifiers (codes already defined and codes
-// first defined by these threads, codes PROJ does not know, texts of no
-// syntax), the text form, transformations, output writing and report texts.
-// Every result must equal the one a single thread gets. Built also into the
-// ThreadSanitizer tree. TERRAVEX_STRESS_SECONDS sets the time (default 3).
+// configured form, unconfigured identifiers (codes already defined, codes
+// nobody asked for before, codes PROJ does not know, texts of no syntax), the
+// text form, transformations, output writing and report texts. Every result
+// must equal the one a single thread gets. The PROJ directory is the fixture's
+// plus a stock of codes that repeat its definitions under new numbers, so that
+// CRSs are created from codes not yet cached throughout the run, two threads
+// asking for each at about the same time. Built also into the ThreadSanitizer
+// tree. TERRAVEX_STRESS_SECONDS sets the time (default 3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +33,7 @@
 #include <terravex/platform/parla.h>
 
 #include "ServingSupport.h"
+#include "projenv/TempDir.h"
 #include "support/TestSupport.h"
 
 using namespace Terravex;
@@ -38,6 +47,8 @@ struct Operation {
     std::function<std::string()> run;
     // First done by the threads: its single-threaded result is taken after them.
     bool fresh;
+    // Keeps its results itself and is compared by its owner after the run.
+    bool selfChecked = false;
 };
 
 double stressSeconds() {
@@ -206,6 +217,145 @@ std::vector<Operation> servingOperations(const Server& server) {
     return operations;
 }
 
+// Codes the fixture does not have: each repeats one of the fixture's
+// definitions under a new number, every third with north-east axis order.
+constexpr unsigned int firstFreshCode = 910000;
+constexpr unsigned int freshCodeCount = 1024;
+
+struct FreshTemplate {
+    unsigned int code;
+    double east, north; // a point of it, easting or longitude first
+};
+const FreshTemplate freshTemplates[] = {
+    {25832, 448000.0, 5540000.0}, {31467, 3500000.0, 5550000.0},
+    {2056, 2600000.0, 1200000.0}, {27700, 400000.0, 300000.0},
+    {28992, 155000.0, 463000.0},  {3035, 4321000.0, 3210000.0},
+    {3857, 890555.9, 6446276.0},  {4258, 5.0, 52.0},
+};
+constexpr std::size_t freshTemplateCount = sizeof freshTemplates / sizeof freshTemplates[0];
+
+bool freshIsEastNorth(unsigned int index) {
+    return index % 3 != 0;
+}
+
+// A PROJ directory with the fixture's files and the fresh codes, removed at
+// the end.
+class StressProjDirectory {
+public:
+    StressProjDirectory() {
+        std::string epsg = readFile(test::projFixtureDir() + "/epsg");
+        std::string axisOrders = readFile(test::projFixtureDir() + "/epsg-axisorder.csv");
+        for (unsigned int index = 0; index < freshCodeCount; ++index) {
+            const unsigned int code = firstFreshCode + index;
+            const FreshTemplate& from = freshTemplates[index % freshTemplateCount];
+            epsg +=
+                "<" + std::to_string(code) + "> " + test::fixtureProjString(from.code) + " <>\n";
+            axisOrders += std::to_string(code) + (freshIsEastNorth(index) ? ";en\n" : ";ne\n");
+        }
+        dir.write("epsg", epsg);
+        dir.write("epsg-axisorder.csv", axisOrders);
+    }
+
+    std::string path() const { return dir.str(); }
+
+private:
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    test::TempDir dir;
+};
+
+// Creation of CRSs from codes not yet cached, while everything else goes on.
+// Each claim takes the next fresh code, two claims per code, so that two
+// threads usually create it at about the same time; the code is named in one
+// of four forms (a quarter of them compound), and a point is transformed from
+// it. Once every code is taken, claims look up taken ones again.
+class FreshCodes {
+public:
+    explicit FreshCodes(const Server& server) : server(server), results(freshCodeCount) {}
+
+    Operation operation() {
+        return {"create from codes not yet cached", [this] { return claim(); }, false, true};
+    }
+
+    // Compares every result recorded by the threads with what one thread gets
+    // now; returns the number of mismatches and describes the first.
+    long compare(std::string& firstMismatch) const {
+        long mismatches = 0;
+        const unsigned int taken = std::min(claims.load(), 2 * freshCodeCount);
+        for (unsigned int index = 0; index < (taken + 1) / 2; ++index) {
+            const std::string alone = request(index);
+            for (const std::string& seen : results[index]) {
+                if (!seen.empty() && seen != alone) {
+                    ++mismatches;
+                    if (firstMismatch.empty()) {
+                        firstMismatch = name(index) + ": threads got [" + seen +
+                                        "], one thread gets [" + alone + "]";
+                    }
+                }
+            }
+        }
+        return mismatches;
+    }
+
+    unsigned int created() const { return std::min(claims.load(), 2 * freshCodeCount) / 2; }
+
+private:
+    std::string claim() {
+        const unsigned int ticket = claims++;
+        if (ticket >= 2 * freshCodeCount) {
+            request(ticket % freshCodeCount);
+            return std::string();
+        }
+        // Each slot is written by the one thread holding its ticket and read
+        // only after the threads are joined.
+        results[ticket / 2][ticket % 2] = request(ticket / 2);
+        return std::string();
+    }
+
+    static std::string name(unsigned int index) {
+        const std::string code = std::to_string(firstFreshCode + index);
+        switch (index % 4) {
+        case 0:
+            return "EPSG:" + code;
+        case 1:
+            return "urn:ogc:def:crs:EPSG::" + code;
+        case 2:
+            return "http://www.opengis.net/gml/srs/epsg.xml#" + code;
+        default:
+            return "urn:x-ogc:def:crs,crs:EPSG:6.12:" + code + ",crs:EPSG:6.12:5783";
+        }
+    }
+
+    std::string request(unsigned int index) const {
+        const FreshTemplate& from = freshTemplates[index % freshTemplateCount];
+        const bool eastNorth = freshIsEastNorth(index);
+        const std::string crs = name(index);
+        return server.resolve(crs, false) + " || " +
+               server.transform(crs, "EPSG:4326", eastNorth ? from.east : from.north,
+                                eastNorth ? from.north : from.east,
+                                index % 4 == 3 ? std::optional<double>(100.0) : std::nullopt);
+    }
+
+    const Server& server;
+    std::atomic<unsigned int> claims{0};
+    std::vector<std::array<std::string, 2>> results;
+};
+
+// Batch transformations (AbstractCrs::transformTo over arrays of points) join
+// the operations here once the library has them: each as an Operation whose
+// result is the whole array written out, so that it is compared with the
+// single-threaded result like every other operation.
+void addBatchTransformations(std::vector<Operation>& operations, const Server& server) {
+    static_cast<void>(operations);
+    static_cast<void>(server);
+}
+
 // Report templates as a host registers them for the library's exceptions.
 struct HostMessages {
     parla::MTE unknown{1,       "en",  "Terravex", "CrsUnknownSyntaxOrAlias", "CRS [&0] refused",
@@ -222,14 +372,17 @@ struct HostMessages {
 
 TEST(ConcurrencyStress, ServingThreadsAgreeWithOneThread) {
     const HostMessages messages;
-    const std::unique_ptr<CrsConfig> config =
-        test::makeServingConfiguration(test::projFixtureDir());
+    const StressProjDirectory projDirectory;
+    const std::unique_ptr<CrsConfig> config = test::makeServingConfiguration(projDirectory.path());
     const Server server(*config);
-    const std::vector<Operation> operations = servingOperations(server);
+    FreshCodes freshCodes(server);
+    std::vector<Operation> operations = servingOperations(server);
+    operations.push_back(freshCodes.operation());
+    addBatchTransformations(operations, server);
 
     std::vector<std::string> expected(operations.size());
     for (std::size_t i = 0; i < operations.size(); ++i) {
-        if (!operations[i].fresh) {
+        if (!operations[i].fresh && !operations[i].selfChecked) {
             expected[i] = operations[i].run();
         }
     }
@@ -249,6 +402,9 @@ TEST(ConcurrencyStress, ServingThreadsAgreeWithOneThread) {
             const std::size_t i = step % operations.size();
             const std::string result = operations[i].run();
             ++done;
+            if (operations[i].selfChecked) {
+                continue;
+            }
             std::optional<std::string>& seen = freshResults[index][i];
             const std::string& wanted = operations[i].fresh ? (seen ? *seen : result) : expected[i];
             if (operations[i].fresh && !seen) {
@@ -297,9 +453,11 @@ TEST(ConcurrencyStress, ServingThreadsAgreeWithOneThread) {
         }
     }
 
-    std::printf("ConcurrencyStress: %ld operations (%zu kinds) in %.1f s by %d threads: %.0f "
-                "operations per second\n",
-                performed.load(), operations.size(), elapsed, threadCount,
+    mismatches += freshCodes.compare(firstMismatch);
+
+    std::printf("ConcurrencyStress: %ld operations (%zu kinds, %u CRSs created from new codes) in "
+                "%.1f s by %d threads: %.0f operations per second\n",
+                performed.load(), operations.size(), freshCodes.created(), elapsed, threadCount,
                 performed.load() / elapsed);
     EXPECT_EQ(mismatches.load(), 0) << firstMismatch;
     EXPECT_GT(performed.load(), static_cast<long>(operations.size()));

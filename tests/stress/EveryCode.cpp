@@ -5,7 +5,11 @@
 // within 1e-6 m or 1e-9 degrees. Where the library fails, PROJ itself is asked
 // the same on the same definitions: what PROJ cannot do either is counted and
 // listed as PROJ's limit, everything else fails the test.
-// TERRAVEX_EVERY_CODE_DIR names the directory (CTest generates it first).
+// TERRAVEX_EVERY_CODE_DIR names the directory (CTest generates it first);
+// TERRAVEX_EVERY_CODE_STRIDE=n checks only every n-th code of its "epsg" file
+// (the sanitizer builds do, the full set takes them too long). The report
+// goes to stdout: its "EveryCode:" lines give the counts with their reasons,
+// the lists of codes follow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +49,14 @@ std::vector<unsigned int> codesOfEpsgFile(const std::string& path) {
 }
 
 void silence(void*, int, const char*) {}
+
+const char* const roundTripLimit = "PROJ's round trip exceeds the tolerance";
+
+unsigned int codeStride() {
+    const char* text = std::getenv("TERRAVEX_EVERY_CODE_STRIDE");
+    const int stride = text ? std::atoi(text) : 0;
+    return stride > 1 ? static_cast<unsigned int>(stride) : 1u;
+}
 
 // PROJ on the same definitions, for telling the library's faults from PROJ's
 // limits, and PROJ's database for the areas of use.
@@ -158,6 +170,12 @@ struct Tally {
     std::vector<unsigned int> noArea;
     unsigned int passed = 0;
     unsigned int created = 0;
+    // The largest round-trip deviation beyond the tolerance, where PROJ's own
+    // exceeds it too: metres for projected CRSs, degrees for geographic ones.
+    double worstMetres = 0.0;
+    double worstDegrees = 0.0;
+    unsigned int worstMetresCode = 0;
+    unsigned int worstDegreesCode = 0;
 
     void fault(const std::string& kind, unsigned int code, const std::string& detail) {
         faults[kind].push_back(std::to_string(code) + ": " + detail);
@@ -269,7 +287,8 @@ private:
                 crs->transformTo(wgs84, backX, backY);
                 wgs84->transformTo(crs, backX, backY);
             }
-            deviation = std::max({std::fabs(backX - x), std::fabs(backY - y), std::fabs(backZ - z)});
+            deviation =
+                std::max({std::fabs(backX - x), std::fabs(backY - y), std::fabs(backZ - z)});
         } catch (const TransExecException& e) {
             if (projRoundTrips) {
                 tally.fault("transformation fails where PROJ succeeds", code, e.what());
@@ -284,7 +303,13 @@ private:
                 tally.fault("round trip outside the tolerance where PROJ keeps it", code,
                             std::to_string(deviation));
             } else {
-                tally.projLimits["PROJ's round trip exceeds the tolerance"].push_back(code);
+                tally.projLimits[roundTripLimit].push_back(code);
+                double& worst = geographic ? tally.worstDegrees : tally.worstMetres;
+                const double inUnits = geographic ? deviation : deviation * metresPerUnit;
+                if (inUnits > worst) {
+                    worst = inUnits;
+                    (geographic ? tally.worstDegreesCode : tally.worstMetresCode) = code;
+                }
             }
             return;
         }
@@ -316,8 +341,13 @@ TEST(EveryCode, CreatesReadsBackAndRoundTrips) {
     if (directory == nullptr || *directory == '\0') {
         GTEST_SKIP() << "TERRAVEX_EVERY_CODE_DIR names no generated PROJ directory";
     }
-    const std::vector<unsigned int> codes = codesOfEpsgFile(std::string(directory) + "/epsg");
-    ASSERT_FALSE(codes.empty()) << "no code in " << directory << "/epsg";
+    const std::vector<unsigned int> all = codesOfEpsgFile(std::string(directory) + "/epsg");
+    ASSERT_FALSE(all.empty()) << "no code in " << directory << "/epsg";
+    const unsigned int stride = codeStride();
+    std::vector<unsigned int> codes;
+    for (std::size_t i = 0; i < all.size(); i += stride) {
+        codes.push_back(all[i]);
+    }
 
     Tally tally;
     EveryCode every(directory, tally);
@@ -332,9 +362,24 @@ TEST(EveryCode, CreatesReadsBackAndRoundTrips) {
     for (const auto& entry : tally.faults) {
         faulty += entry.second.size();
     }
-    std::printf("EveryCode: %zu codes, %u created, %u passed every check, %zu without area of "
-                "use, %zu at PROJ's limits, %zu faults\n",
-                codes.size(), tally.created, tally.passed, tally.noArea.size(), limited, faulty);
+    const std::string sample = stride == 1 ? std::string("all") : "1 in " + std::to_string(stride);
+    std::printf("EveryCode: %zu codes (%s of %zu), %u created, %u passed every check, %zu "
+                "without area of use, %zu at PROJ's limits, %zu faults\n",
+                codes.size(), sample.c_str(), all.size(), tally.created, tally.passed,
+                tally.noArea.size(), limited, faulty);
+    std::printf("EveryCode:   no area of use in PROJ's database (read back only): %zu\n",
+                tally.noArea.size());
+    for (const auto& entry : tally.projLimits) {
+        std::printf("EveryCode:   %s: %zu", entry.first.c_str(), entry.second.size());
+        if (entry.first == roundTripLimit) {
+            std::printf(" (worst %.3g m for %u, %.3g degrees for %u)", tally.worstMetres,
+                        tally.worstMetresCode, tally.worstDegrees, tally.worstDegreesCode);
+        }
+        std::printf("\n");
+    }
+    for (const auto& entry : tally.faults) {
+        std::printf("EveryCode:   fault, %s: %zu\n", entry.first.c_str(), entry.second.size());
+    }
     printCodes("no area of use in PROJ's database (read back only)", tally.noArea);
     for (const auto& entry : tally.projLimits) {
         printCodes(entry.first, entry.second);
