@@ -1,5 +1,6 @@
 #include <terravex/crs/Proj4Crs.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include <terravex/errors/TransformationException.h>
@@ -96,19 +97,53 @@ void Proj4Crs::setCustomProperties(unsigned int primary, unsigned int secondary,
 }
 
 void Proj4Crs::initProj4() {
-    // The cache's mutex is held from the lookup to the insertion, so that two
-    // threads asking for the same new code at once make PROJ initialise it
-    // only once and the map is never written by two threads.
+    // A code is initialised by PROJ once even when several threads ask for it
+    // together: the first marks it pending and asks PROJ without holding the
+    // mutex, the others wait until it is settled. A code PROJ refused is not
+    // remembered, so the next request asks PROJ again.
     process::ProjDefCache& cache = process::projDefCache;
-    std::lock_guard<std::mutex> guard(cache.mutex);
-    const auto cached = cache.definitions.find(primaryCode);
-    if (cached != cache.definitions.end()) {
-        projDef = cached->second;
-        return;
+    std::unique_lock<std::mutex> guard(cache.mutex);
+    for (;;) {
+        const auto cached = cache.definitions.find(primaryCode);
+        if (cached != cache.definitions.end()) {
+            projDef = cached->second;
+            return;
+        }
+        if (cache.pending.count(primaryCode) == 0) {
+            break;
+        }
+        cache.settled.wait(guard);
     }
-    projDef = projadapter::createDefinition(primaryCode);
-    if (projDef == nullptr) {
-        const int error = projadapter::lastErrorNumber();
+    cache.pending.insert(primaryCode);
+    guard.unlock();
+
+    void* definition = nullptr;
+    int error = 0;
+    try {
+        definition = projadapter::createDefinition(primaryCode);
+        error = definition == nullptr ? projadapter::lastErrorNumber() : 0;
+    } catch (...) {
+        guard.lock();
+        cache.pending.erase(primaryCode);
+        guard.unlock();
+        cache.settled.notify_all();
+        throw;
+    }
+    guard.lock();
+    cache.pending.erase(primaryCode);
+    if (definition != nullptr) {
+        try {
+            cache.definitions.emplace(primaryCode, definition);
+        } catch (...) {
+            // Out of memory: the adapter keeps every definition it made, so
+            // nothing leaks; this CRS still gets it, the next asks PROJ again.
+        }
+    }
+    guard.unlock();
+    cache.settled.notify_all();
+
+    projDef = definition;
+    if (definition == nullptr) {
         throw Misconfigured("Failed to configure CRS " +
                             ObHelpers::convertNumericToText(primaryCode) +
                             ". Internal proj4 error message: " + projadapter::errorText(error) +
@@ -116,7 +151,6 @@ void Proj4Crs::initProj4() {
                             "). Please ensure that the CRS is defined properly in the proj4 "
                             "configuration for Orbelin.");
     }
-    cache.definitions.emplace(primaryCode, projDef);
 }
 
 } // namespace Terravex

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,10 +34,16 @@ class Proj4Transformer;
 namespace process {
 
 // PROJ definitions by EPSG primary code. Definitions are never replaced,
-// removed or released. The mutex guards concurrent CRS creation.
+// removed or released. The mutex guards the map and the pending set; PROJ
+// initialises a code outside it, so that a slow code (one missing from the
+// "epsg" file makes PROJ read the whole file) holds up no other code.
 struct ProjDefCache {
     std::mutex mutex;
     std::map<unsigned int, void*> definitions;
+    // Codes some thread is initialising right now; a thread asking for one of
+    // them waits on settled instead of asking PROJ a second time.
+    std::set<unsigned int> pending;
+    std::condition_variable settled;
 };
 
 extern ProjDefCache projDefCache;

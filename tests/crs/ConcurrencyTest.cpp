@@ -1,6 +1,7 @@
 // Several threads at once: the PROJ lock runs one task at a time, and CRSs
 // created and used on many threads give the results of one thread.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -184,6 +185,43 @@ TEST(CrsConcurrency, ThreadsCreatingAndTransformingAtOnceGetOneThreadsResults) {
             ASSERT_EQ(alone.values[i], results[t].values[i]) << "value " << i;
         }
     }
+}
+
+// A code being initialised holds up neither the creation of other codes nor
+// anything but the threads asking for that same code, which then share the
+// one definition made.
+TEST(CrsConcurrency, ACodeBeingInitialisedHoldsUpOnlyThatCode) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const unsigned int slowCode = 25832;
+    {
+        // Stands for a thread inside PROJ with slowCode.
+        std::lock_guard<std::mutex> guard(process::projDefCache.mutex);
+        process::projDefCache.pending.insert(slowCode);
+    }
+    std::thread other([&] { delete fixture.creator.createFromCode(31467, 0, false); });
+    other.join();
+
+    std::atomic<bool> created{false};
+    const void* waiterDefinition = nullptr;
+    std::thread waiter([&] {
+        const std::unique_ptr<AbstractCrs> crs(fixture.creator.createFromCode(slowCode, 0, false));
+        waiterDefinition = static_cast<const Proj4Crs&>(*crs).getProjDef();
+        created = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(created.load()) << "a pending code was initialised a second time";
+    {
+        std::lock_guard<std::mutex> guard(process::projDefCache.mutex);
+        process::projDefCache.pending.erase(slowCode);
+    }
+    // The pending initialisation failed (nothing was stored): the waiter asks
+    // PROJ itself.
+    process::projDefCache.settled.notify_all();
+    waiter.join();
+    EXPECT_TRUE(created.load());
+    const std::unique_ptr<AbstractCrs> again(fixture.creator.createFromCode(slowCode, 0, false));
+    EXPECT_EQ(waiterDefinition, static_cast<const Proj4Crs&>(*again).getProjDef());
 }
 
 } // namespace
