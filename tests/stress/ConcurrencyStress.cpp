@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,8 @@ public:
             return test::describeCurrentException();
         }
     }
+
+    Crs crs(const std::string& name) const { return creator.createFromName(name, true, false); }
 
 private:
     const CrsConfig& config;
@@ -347,13 +350,65 @@ private:
     std::vector<std::array<std::string, 2>> results;
 };
 
-// Batch transformations (AbstractCrs::transformTo over arrays of points) join
-// the operations here once the library has them: each as an Operation whose
-// result is the whole array written out, so that it is compared with the
-// single-threaded result like every other operation.
+// Batch transformations: each an operation whose result is the whole array
+// written out (and the per-point results where asked for), compared with the
+// single-threaded result like every other operation. The batches are longer
+// than one locked chunk, and some hold points PROJ cannot transform.
+std::string batchTransform(const Server& server, const std::string& from, const std::string& to,
+                           double x0, double y0, double step, bool withZ, bool withResults,
+                           bool withBadPoint) {
+    constexpr std::size_t count = 600;
+    std::vector<double> xy(2 * count), z(count);
+    std::vector<int> results(count, -7);
+    for (std::size_t i = 0; i < count; ++i) {
+        xy[2 * i] = x0 + step * static_cast<double>(i % 40);
+        xy[2 * i + 1] = y0 + step * static_cast<double>(i / 40);
+        z[i] = static_cast<double>(i);
+    }
+    if (withBadPoint) {
+        xy[2 * 301] = std::numeric_limits<double>::infinity();
+    }
+    std::string written;
+    try {
+        const Crs source = server.crs(from);
+        const Crs target = server.crs(to);
+        source->transformTo(target, count, xy.data(), xy.data() + 1, withZ ? z.data() : nullptr, 2,
+                            withResults ? results.data() : nullptr);
+    } catch (...) {
+        written = test::describeCurrentException() + "\n";
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        written += test::describePoint(xy[2 * i], xy[2 * i + 1], withZ ? &z[i] : nullptr);
+        if (withResults) {
+            written += " " + std::to_string(results[i]);
+        }
+        written += "\n";
+    }
+    return written;
+}
+
 void addBatchTransformations(std::vector<Operation>& operations, const Server& server) {
-    static_cast<void>(operations);
-    static_cast<void>(server);
+    static const struct {
+        const char* from;
+        const char* to;
+        double x0, y0, step;
+        bool withZ, withResults, withBadPoint;
+    } batches[] = {
+        {"urn:ogc:def:crs:EPSG::4326", "EPSG:25832", 47.0, 6.0, 0.1, false, false, false},
+        {"EPSG:25832", "GK3", 400000.0, 5300000.0, 1000.0, false, true, false},
+        {"EPSG:4979", "EPSG:4326", 47.0, 6.0, 0.1, true, false, false},
+        {"CRS:84", "EPSG:3857", 6.0, 47.0, 0.1, false, true, true},
+        {"EPSG:4326", "EPSG:31467", 47.0, 6.0, 0.1, false, false, true},
+        {"EPSG:4326", "WGS84-EN", 47.0, 6.0, 0.1, false, false, false},
+    };
+    for (const auto& b : batches) {
+        operations.push_back({std::string("batch ") + b.from + " -> " + b.to,
+                              [&server, b] {
+                                  return batchTransform(server, b.from, b.to, b.x0, b.y0, b.step,
+                                                        b.withZ, b.withResults, b.withBadPoint);
+                              },
+                              false});
+    }
 }
 
 // Report templates as a host registers them for the library's exceptions.
