@@ -358,12 +358,13 @@ std::string batchTransform(const Server& server, const std::string& from, const 
                            double x0, double y0, double step, bool withZ, bool withResults,
                            bool withBadPoint) {
     constexpr std::size_t count = 600;
-    std::vector<double> xy(2 * count), z(count);
+    // Interleaved x and y; z has the same stride.
+    std::vector<double> xy(2 * count), z(2 * count);
     std::vector<int> results(count, -7);
     for (std::size_t i = 0; i < count; ++i) {
         xy[2 * i] = x0 + step * static_cast<double>(i % 40);
         xy[2 * i + 1] = y0 + step * static_cast<double>(i / 40);
-        z[i] = static_cast<double>(i);
+        z[2 * i] = static_cast<double>(i);
     }
     if (withBadPoint) {
         xy[2 * 301] = std::numeric_limits<double>::infinity();
@@ -378,7 +379,7 @@ std::string batchTransform(const Server& server, const std::string& from, const 
         written = test::describeCurrentException() + "\n";
     }
     for (std::size_t i = 0; i < count; ++i) {
-        written += test::describePoint(xy[2 * i], xy[2 * i + 1], withZ ? &z[i] : nullptr);
+        written += test::describePoint(xy[2 * i], xy[2 * i + 1], withZ ? &z[2 * i] : nullptr);
         if (withResults) {
             written += " " + std::to_string(results[i]);
         }
