@@ -9,24 +9,12 @@
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "support/ServingDocument.h"
+
 namespace Terravex {
 namespace fuzz {
 
 namespace {
-
-const char* const configurationDocument = R"(<?xml version="1.0"?>
-<CrsConfiguration>
-  <CRS>EPSG:4326</CRS>
-  <CRS>CRS:84</CRS>
-  <CRS mapToEpsgCode="4326" axisOrder="EN">WGS84-EN</CRS>
-  <CRS>EPSG:4979</CRS>
-  <CRS>EPSG:3857</CRS>
-  <CRS>25832</CRS>
-  <CRS numberOfDecimalPlaces="2">EPSG:31467</CRS>
-  <CRS mapToEpsgCode="31467" axisOrder="EN">GK3</CRS>
-  <CRS>EPSG:31467*EPSG:5783</CRS>
-</CrsConfiguration>
-)";
 
 const char* const names[] = {"EPSG:4326",
                              "CRS:84",
@@ -84,7 +72,8 @@ std::string projFixtureDir() {
 }
 
 const CrsConfig& configured() {
-    static const std::unique_ptr<CrsConfig> config = makeConfiguration(configurationDocument);
+    static const std::unique_ptr<CrsConfig> config =
+        makeConfiguration(test::servingConfigurationDocument);
     return *config;
 }
 

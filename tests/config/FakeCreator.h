@@ -10,10 +10,11 @@
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/AbstractCrs.h>
-#include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
 #include <terravex/errors/TransformationException.h>
+
+#include "support/FakeCrsSupport.h"
 
 namespace Terravex {
 namespace test {
@@ -41,24 +42,13 @@ struct FakeLedger {
     static bool isLive(const void* crs) { return liveCrs.count(crs) != 0; }
 };
 
-class FakeTransformer : public CoordTransformer {
-protected:
-    void transform(const AbstractCrs* const, const AbstractCrs* const, double&, double&,
-                   double*) const override {}
-};
-
-inline const FakeTransformer& fakeTransformer() {
-    static const FakeTransformer transformer;
-    return transformer;
-}
-
 // Identifier "EPSG:P" or "EPSG:P*EPSG:S"; 4979 is three-dimensional, a
 // compound CRS two plus one; geographic codes are north-east by EPSG.
 class FakeCrs : public AbstractCrs {
 public:
     FakeCrs(const CrsCreator& creator, unsigned int primary, unsigned int secondary,
             bool epsgDefaults)
-        : AbstractCrs(creator, fakeTransformer()) {
+        : AbstractCrs(creator, nullTransformer()) {
         track();
         setCode(primary, secondary, epsgDefaults);
     }
@@ -86,13 +76,7 @@ public:
     void setCode(unsigned int primary, unsigned int secondary, bool init) override {
         primaryCode = primary;
         secCompoundCode = secondary;
-        identifier.clear();
-        if (primary != 0) {
-            identifier = "EPSG:" + std::to_string(primary);
-            if (secondary != 0) {
-                identifier += "*EPSG:" + std::to_string(secondary);
-            }
-        }
+        identifier = epsgIdentifier(primary, secondary);
         if (init) {
             setEpsgStandardAxisOrder();
             setDimFromCodes();

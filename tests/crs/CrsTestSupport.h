@@ -6,19 +6,21 @@
 #include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/CrsCreator.h>
 
+#include "support/FakeCrsSupport.h"
+
 namespace Terravex {
 namespace test {
 
 // A CRS without PROJ whose fields a test sets directly; it counts its live
 // instances and the copies made, so that tests see what a handle copies and
 // deletes.
-class PlainCrs : public AbstractCrs {
+class PlainCrs : public CustomPropertiesBySetCode {
 public:
     PlainCrs(const CrsCreator& creator, const CoordTransformer& transformer)
-        : AbstractCrs(creator, transformer) {
+        : CustomPropertiesBySetCode(creator, transformer) {
         ++live;
     }
-    PlainCrs(const PlainCrs& other) : AbstractCrs(other) {
+    PlainCrs(const PlainCrs& other) : CustomPropertiesBySetCode(other) {
         ++live;
         ++copies;
     }
@@ -35,13 +37,6 @@ public:
         secCompoundCode = secondary;
     }
     void setEpsgStandardAxisOrder() override {}
-    void setCustomProperties(unsigned int primary, unsigned int secondary, bool eastNorth,
-                             double primaryFactor, double secondaryFactor) override {
-        setCode(primary, secondary, false);
-        axisOrderEastNorthOrLonLat = eastNorth;
-        primaryScaleFactor = primaryFactor;
-        secCompoundScaleFactor = secondaryFactor;
-    }
 
     // Sets codes and dimensions as given, nothing derived.
     PlainCrs& with(unsigned int primary, unsigned int secondary, unsigned int primaryDimension,

@@ -11,23 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <terravex/crs/AbstractCrs.h>
-#include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/CrsCreator.h>
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "support/FakeCrsSupport.h"
+
 namespace Terravex {
 namespace test {
 
-class NullTransformer : public CoordTransformer {
-protected:
-    void transform(const AbstractCrs* const, const AbstractCrs* const, double&, double&,
-                   double*) const override {}
-};
-
 // A concrete CRS that follows the CRS rules for codes, identifier and
 // dimensions, and counts its live instances.
-class FakeCrs : public AbstractCrs {
+class FakeCrs : public CustomPropertiesBySetCode {
 public:
     static int& live() {
         static int count = 0;
@@ -36,11 +31,11 @@ public:
 
     FakeCrs(const CrsCreator& creator, const CoordTransformer& transformer, unsigned int primary,
             unsigned int secondary, bool epsgDefaults)
-        : AbstractCrs(creator, transformer) {
+        : CustomPropertiesBySetCode(creator, transformer) {
         ++live();
         setCode(primary, secondary, epsgDefaults);
     }
-    FakeCrs(const FakeCrs& other) : AbstractCrs(other) { ++live(); }
+    FakeCrs(const FakeCrs& other) : CustomPropertiesBySetCode(other) { ++live(); }
     ~FakeCrs() override { --live(); }
 
     AbstractCrs* copy() const override { return new FakeCrs(*this); }
@@ -62,10 +57,7 @@ public:
         primaryCode = primary;
         secCompoundCode = secondary;
         if (primary != 0) {
-            identifier = "EPSG:" + std::to_string(primary);
-            if (secondary != 0) {
-                identifier += "*EPSG:" + std::to_string(secondary);
-            }
+            identifier = epsgIdentifier(primary, secondary);
         }
         if (init) {
             setEpsgStandardAxisOrder();
@@ -77,14 +69,6 @@ public:
     void setEpsgStandardAxisOrder() override {
         static const std::set<unsigned int> northFirst = {4326, 4979, 31467};
         axisOrderEastNorthOrLonLat = northFirst.count(primaryCode) == 0;
-    }
-
-    void setCustomProperties(unsigned int primary, unsigned int secondary, bool eastNorth,
-                             double primaryFactor, double secondaryFactor) override {
-        setCode(primary, secondary, false);
-        axisOrderEastNorthOrLonLat = eastNorth;
-        primaryScaleFactor = primaryFactor;
-        secCompoundScaleFactor = secondaryFactor;
     }
 };
 

@@ -7,24 +7,12 @@
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "support/ServingDocument.h"
+
 namespace Terravex {
 namespace test {
 
 namespace {
-
-const char* const servingDocument = R"(<?xml version="1.0"?>
-<CrsConfiguration>
-  <CRS>EPSG:4326</CRS>
-  <CRS>CRS:84</CRS>
-  <CRS mapToEpsgCode="4326" axisOrder="EN">WGS84-EN</CRS>
-  <CRS>EPSG:4979</CRS>
-  <CRS>EPSG:3857</CRS>
-  <CRS>25832</CRS>
-  <CRS numberOfDecimalPlaces="2">EPSG:31467</CRS>
-  <CRS mapToEpsgCode="31467" axisOrder="EN">GK3</CRS>
-  <CRS>EPSG:31467*EPSG:5783</CRS>
-</CrsConfiguration>
-)";
 
 std::unique_ptr<CrsConfig> makeConfiguration(const char* document, const std::string& projDir) {
     std::unique_ptr<CrsConfig> config(CrsConfig::createConfigFromId("proj4"));
@@ -46,7 +34,7 @@ std::string number(double value) {
 } // namespace
 
 std::unique_ptr<CrsConfig> makeServingConfiguration(const std::string& projDir) {
-    return makeConfiguration(servingDocument, projDir);
+    return makeConfiguration(servingConfigurationDocument, projDir);
 }
 
 std::unique_ptr<CrsConfig> makeEmptyConfiguration(const std::string& projDir) {
