@@ -43,6 +43,15 @@ inline const void* definitionOf(const AbstractCrs* crs) {
     return proj4Crs != nullptr ? proj4Crs->getProjDef() : nullptr;
 }
 
+// The PROJ definition of crs; throws Misconfigured where it has none.
+inline const void* requireDefinition(const AbstractCrs* crs) {
+    const void* definition = definitionOf(crs);
+    if (definition == nullptr) {
+        throwNoDefinition(crs);
+    }
+    return definition;
+}
+
 // The conversions of the frame, shared by the single-point and the batch
 // transformation so that both compute exactly the same.
 
@@ -299,14 +308,8 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         return;
     }
 
-    const void* sourceDefinition = definitionOf(source);
-    if (sourceDefinition == nullptr) {
-        throwNoDefinition(source);
-    }
-    const void* targetDefinition = definitionOf(target);
-    if (targetDefinition == nullptr) {
-        throwNoDefinition(target);
-    }
+    const void* sourceDefinition = requireDefinition(source);
+    const void* targetDefinition = requireDefinition(target);
     const Form sourceForm = formOf(source, z != nullptr);
     const Form targetForm = formOf(target, z != nullptr);
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
@@ -447,14 +450,8 @@ bool Proj4Transformer::isParallelTransformation() {
 
 void Proj4Transformer::transform(const AbstractCrs* const source, const AbstractCrs* const target,
                                  double& x, double& y, double* z) const {
-    const void* sourceDefinition = definitionOf(source);
-    if (sourceDefinition == nullptr) {
-        throwNoDefinition(source);
-    }
-    const void* targetDefinition = definitionOf(target);
-    if (targetDefinition == nullptr) {
-        throwNoDefinition(target);
-    }
+    const void* sourceDefinition = requireDefinition(source);
+    const void* targetDefinition = requireDefinition(target);
     // PROJ takes easting or longitude first; the result comes back in the
     // source's axis order and is then put into the target's.
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();

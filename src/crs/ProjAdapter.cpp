@@ -450,48 +450,54 @@ bool isLatLong(const void* definition) {
     return definition != nullptr && static_cast<const Definition*>(definition)->latLong;
 }
 
-int transform(const void* source, const void* target, double& x, double& y, double* z) {
+namespace {
+
+// Transformations through the operation that lookup finds (the shared cache
+// or the thread's own); the error number of a failed lookup for every point.
+using OperationLookup = PJ* (*)(const void* source, const void* target, int& error);
+
+template <OperationLookup lookup>
+int transformPointWith(const void* source, const void* target, double& x, double& y, double* z) {
     int error = 0;
-    PJ* operation = findOperation(source, target, error);
+    PJ* operation = lookup(source, target, error);
     if (operation == nullptr) {
         return error;
     }
     return transformPoint(operation, *static_cast<const Definition*>(source),
                           *static_cast<const Definition*>(target), x, y, z);
+}
+
+template <OperationLookup lookup>
+std::size_t transformPointsWith(const void* source, const void* target, std::size_t count,
+                                double* x, double* y, double* z, std::size_t stride, int* errors) {
+    int error = 0;
+    PJ* operation = lookup(source, target, error);
+    if (operation == nullptr) {
+        std::fill(errors, errors + count, error);
+        return count;
+    }
+    return transformPoints(operation, *static_cast<const Definition*>(source),
+                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
+}
+
+} // namespace
+
+int transform(const void* source, const void* target, double& x, double& y, double* z) {
+    return transformPointWith<findOperation>(source, target, x, y, z);
 }
 
 std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
                            double* y, double* z, std::size_t stride, int* errors) {
-    int error = 0;
-    PJ* operation = findOperation(source, target, error);
-    if (operation == nullptr) {
-        std::fill(errors, errors + count, error);
-        return count;
-    }
-    return transformPoints(operation, *static_cast<const Definition*>(source),
-                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
+    return transformPointsWith<findOperation>(source, target, count, x, y, z, stride, errors);
 }
 
 int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
-    int error = 0;
-    PJ* operation = ownOperation(source, target, error);
-    if (operation == nullptr) {
-        return error;
-    }
-    return transformPoint(operation, *static_cast<const Definition*>(source),
-                          *static_cast<const Definition*>(target), x, y, z);
+    return transformPointWith<ownOperation>(source, target, x, y, z);
 }
 
 std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
                               double* y, double* z, std::size_t stride, int* errors) {
-    int error = 0;
-    PJ* operation = ownOperation(source, target, error);
-    if (operation == nullptr) {
-        std::fill(errors, errors + count, error);
-        return count;
-    }
-    return transformPoints(operation, *static_cast<const Definition*>(source),
-                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
+    return transformPointsWith<ownOperation>(source, target, count, x, y, z, stride, errors);
 }
 
 void* operationFor(const void* source, const void* target) {
