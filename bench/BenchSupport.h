@@ -1,4 +1,5 @@
-// Helpers for the benchmark programs that print ratios of their figures.
+// Helpers for the benchmark programs: ratios of their figures, and a
+// configuration on the test fixture's PROJ directory.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -6,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <terravex/config/CrsConfig.h>
 
 namespace benchsupport {
 
@@ -67,6 +72,17 @@ inline bool runBenchmarks(int argc, char** argv, RatioReporter& reporter, int re
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return true;
+}
+
+// A "proj4" configuration of document, initialised, that reads its
+// definitions from the test fixture's PROJ directory.
+inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* document) {
+    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
+    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    std::istringstream in(document);
+    config->configure(in);
+    config->init();
+    return config;
 }
 
 } // namespace benchsupport

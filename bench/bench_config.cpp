@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +17,8 @@
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
+
+#include "BenchSupport.h"
 
 namespace {
 std::atomic<long> allocationCount{0};
@@ -55,24 +56,16 @@ namespace {
 
 const std::string REQUESTED = "urn:ogc:def:crs:EPSG::4326";
 
-std::unique_ptr<Terravex::CrsConfig> makeConfig(const char* document) {
-    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
-    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
-    std::istringstream in(document);
-    config->configure(in);
-    config->init();
-    return config;
-}
-
 Terravex::CrsConfig& configured() {
-    static const std::unique_ptr<Terravex::CrsConfig> config =
-        makeConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CRS>3857</CRS>"
-                   "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS></CrsConfiguration>");
+    static const std::unique_ptr<Terravex::CrsConfig> config = benchsupport::makeFixtureConfig(
+        "<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CRS>3857</CRS>"
+        "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS></CrsConfiguration>");
     return *config;
 }
 
 Terravex::CrsConfig& unconfigured() {
-    static const std::unique_ptr<Terravex::CrsConfig> config = makeConfig("<CrsConfiguration/>");
+    static const std::unique_ptr<Terravex::CrsConfig> config =
+        benchsupport::makeFixtureConfig("<CrsConfiguration/>");
     return *config;
 }
 

@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,22 +45,14 @@ constexpr double lon = 9.7;
 constexpr double lat = 50.3;
 constexpr std::size_t manyPoints = 10000;
 
-std::unique_ptr<Terravex::CrsConfig> makeConfig(const char* document) {
-    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
-    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
-    std::istringstream in(document);
-    config->configure(in);
-    config->init();
-    return config;
-}
-
 // Both sides, set up once: Terravex's configurations and CRSs, the operation
 // it uses, GDAL's CRSs and transformation.
 struct Setup {
     Setup()
-        : configured(makeConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS>"
-                                "</CrsConfiguration>")),
-          unconfigured(makeConfig("<CrsConfiguration/>")),
+        : configured(
+              benchsupport::makeFixtureConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS>"
+                                              "</CrsConfiguration>")),
+          unconfigured(benchsupport::makeFixtureConfig("<CrsConfiguration/>")),
           source(configured->getCreator().createFromName(identifiers[0], true, false)),
           target(configured->getCreator().createFromName(identifiers[1], true, false)) {
         CPLSetErrorHandler(CPLQuietErrorHandler);
@@ -94,23 +85,23 @@ Setup& setup() {
 
 // (a) Resolving.
 
-void resolveConfigured(benchmark::State& state) {
-    const Terravex::CrsCreator& creator = setup().configured->getCreator();
+// Resolves the identifier the argument names through config's creator.
+void resolveTerravex(benchmark::State& state, const Terravex::CrsConfig& config) {
+    const Terravex::CrsCreator& creator = config.getCreator();
     const std::string text = identifiers[state.range(0)];
     for (auto _ : state) {
         Terravex::Crs crs = creator.createFromName(text, true, false);
         benchmark::DoNotOptimize(crs.get());
     }
 }
+
+void resolveConfigured(benchmark::State& state) {
+    resolveTerravex(state, *setup().configured);
+}
 BENCHMARK(resolveConfigured)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
 
 void resolveUnconfigured(benchmark::State& state) {
-    const Terravex::CrsCreator& creator = setup().unconfigured->getCreator();
-    const std::string text = identifiers[state.range(0)];
-    for (auto _ : state) {
-        Terravex::Crs crs = creator.createFromName(text, true, false);
-        benchmark::DoNotOptimize(crs.get());
-    }
+    resolveTerravex(state, *setup().unconfigured);
 }
 BENCHMARK(resolveUnconfigured)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
 

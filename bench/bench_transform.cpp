@@ -82,16 +82,21 @@ void rawProjTrans(benchmark::State& state) {
 }
 BENCHMARK(rawProjTrans)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
 
-void transformTo(benchmark::State& state) {
-    Proj4Transformer::setParallelTransformation(false);
+// Transforms (lon, lat) from 4326 to target on every iteration, in parallel
+// mode or under the PROJ lock.
+void transformOnePoint(benchmark::State& state, const AbstractCrs& target, bool parallel) {
+    Proj4Transformer::setParallelTransformation(parallel);
     const AbstractCrs& source = *setup().wgs;
-    const AbstractCrs& target = targetFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         double x = lon, y = lat;
         source.transformTo(&target, x, y);
         benchmark::DoNotOptimize(x);
         benchmark::DoNotOptimize(y);
     }
+}
+
+void transformTo(benchmark::State& state) {
+    transformOnePoint(state, targetFor(static_cast<int>(state.range(0))), false);
 }
 BENCHMARK(transformTo)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
 
@@ -117,15 +122,7 @@ void borrowedCopy(benchmark::State& state) {
 BENCHMARK(borrowedCopy)->ComputeStatistics("min", minimum);
 
 void threadsTransforming(benchmark::State& state) {
-    Proj4Transformer::setParallelTransformation(false);
-    const AbstractCrs& source = *setup().wgs;
-    const AbstractCrs& target = *setup().utm;
-    for (auto _ : state) {
-        double x = lon, y = lat;
-        source.transformTo(&target, x, y);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-    }
+    transformOnePoint(state, *setup().utm, false);
 }
 BENCHMARK(threadsTransforming)
     ->ComputeStatistics("min", minimum)
@@ -180,28 +177,12 @@ void rawProjTransGeneric(benchmark::State& state) {
 }
 BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
 
-void batch(benchmark::State& state) {
-    Proj4Transformer::setParallelTransformation(false);
+// Transforms a batch of count points 4326 -> 25832 on every iteration, in
+// parallel mode or under the PROJ lock.
+void transformBatches(benchmark::State& state, std::size_t count, bool parallel) {
+    Proj4Transformer::setParallelTransformation(parallel);
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = *setup().utm;
-    const Grid input(batchSize);
-    Grid points(batchSize);
-    for (auto _ : state) {
-        points.x = input.x;
-        points.y = input.y;
-        source.transformTo(&target, batchSize, points.x.data(), points.y.data());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(batch)->ComputeStatistics("min", minimum);
-
-// Each thread transforms batches of its own; in parallel mode when the
-// argument is 1.
-void threadsBatch(benchmark::State& state) {
-    Proj4Transformer::setParallelTransformation(state.range(0) == 1);
-    const AbstractCrs& source = *setup().wgs;
-    const AbstractCrs& target = *setup().utm;
-    constexpr std::size_t count = 1000;
     const Grid input(count);
     Grid points(count);
     for (auto _ : state) {
@@ -210,6 +191,17 @@ void threadsBatch(benchmark::State& state) {
         source.transformTo(&target, count, points.x.data(), points.y.data());
         benchmark::ClobberMemory();
     }
+}
+
+void batch(benchmark::State& state) {
+    transformBatches(state, batchSize, false);
+}
+BENCHMARK(batch)->ComputeStatistics("min", minimum);
+
+// Each thread transforms batches of its own; in parallel mode when the
+// argument is 1.
+void threadsBatch(benchmark::State& state) {
+    transformBatches(state, 1000, state.range(0) == 1);
 }
 BENCHMARK(threadsBatch)
     ->ComputeStatistics("min", minimum)
@@ -220,15 +212,7 @@ BENCHMARK(threadsBatch)
     ->UseRealTime();
 
 void threadsTransformingParallel(benchmark::State& state) {
-    Proj4Transformer::setParallelTransformation(true);
-    const AbstractCrs& source = *setup().wgs;
-    const AbstractCrs& target = *setup().utm;
-    for (auto _ : state) {
-        double x = lon, y = lat;
-        source.transformTo(&target, x, y);
-        benchmark::DoNotOptimize(x);
-        benchmark::DoNotOptimize(y);
-    }
+    transformOnePoint(state, *setup().utm, true);
 }
 BENCHMARK(threadsTransformingParallel)
     ->ComputeStatistics("min", minimum)
