@@ -9,26 +9,15 @@
 #include "ToolRunner.h"
 
 using clitest::lines;
-using clitest::projDir;
 using clitest::runTool;
-using clitest::ScratchDir;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 std::vector<Json> resolveJson(const std::vector<std::string>& identifiers, int& status) {
-    ScratchDir scratch;
-    std::vector<std::string> args{
-        "resolve", "--json",   "--proj-dir",
-        projDir(), "--config", scratch.write("config.xml", clitest::SERVER_CONFIG)};
-    args.insert(args.end(), identifiers.begin(), identifiers.end());
-    const clitest::RunResult run = runTool(args);
+    const clitest::RunResult run = clitest::runResolveJson(identifiers);
     status = run.status;
-    std::vector<Json> items;
-    for (const std::string& line : lines(run.out)) {
-        items.push_back(Json::parse(line));
-    }
-    return items;
+    return clitest::parseJsonLines<Json>(run.out);
 }
 
 TEST(ResolveForms, CompoundUrnsBareCompoundCodesAndConfiguredTextForms) {

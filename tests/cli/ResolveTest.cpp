@@ -29,18 +29,8 @@ struct Resolved {
 // resolve --json with the server configuration; each output line parsed.
 Resolved resolveJson(const std::vector<std::string>& identifiers,
                      const std::vector<std::string>& options = {}) {
-    ScratchDir scratch;
-    std::vector<std::string> args{
-        "resolve", "--json",   "--proj-dir",
-        projDir(), "--config", scratch.write("config.xml", clitest::SERVER_CONFIG)};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), identifiers.begin(), identifiers.end());
-    const clitest::RunResult run = runTool(args);
-    Resolved result{run.status, {}, run.err};
-    for (const std::string& line : lines(run.out)) {
-        result.items.push_back(Json::parse(line));
-    }
-    return result;
+    const clitest::RunResult run = clitest::runResolveJson(identifiers, options);
+    return Resolved{run.status, clitest::parseJsonLines<Json>(run.out), run.err};
 }
 
 TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {

@@ -130,4 +130,15 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+RunResult runResolveJson(const std::vector<std::string>& identifiers,
+                         const std::vector<std::string>& options) {
+    ScratchDir scratch;
+    std::vector<std::string> args{"resolve",    "--json",
+                                  "--proj-dir", projDir(),
+                                  "--config",   scratch.write("config.xml", SERVER_CONFIG)};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), identifiers.begin(), identifiers.end());
+    return runTool(args);
+}
+
 } // namespace clitest

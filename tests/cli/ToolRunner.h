@@ -48,4 +48,19 @@ std::string projDir();
 // The lines of text, without their line feeds.
 std::vector<std::string> lines(const std::string& text);
 
+// Runs "terravex resolve --json" with SERVER_CONFIG and the PROJ fixture
+// directory; options go before the identifiers.
+RunResult runResolveJson(const std::vector<std::string>& identifiers,
+                         const std::vector<std::string>& options = {});
+
+// Each line of text parsed as a JSON document of type Json (an nlohmann
+// json type).
+template <class Json> std::vector<Json> parseJsonLines(const std::string& text) {
+    std::vector<Json> items;
+    for (const std::string& line : lines(text)) {
+        items.push_back(Json::parse(line));
+    }
+    return items;
+}
+
 } // namespace clitest
