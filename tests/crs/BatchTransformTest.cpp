@@ -52,17 +52,8 @@ struct Points {
     std::vector<double> values;
 };
 
-class BatchTransformTest : public ProjFixtureTest {
+class BatchTransformTest : public ProjCrsTest {
 protected:
-    std::unique_ptr<Proj4Crs> make(unsigned int primary, unsigned int secondary, bool eastNorth,
-                                   double primaryScale = 1.0, double secondaryScale = 1.0) {
-        auto crs = std::make_unique<Proj4Crs>(fixture.creator, fixture.transformer, primary,
-                                              secondary, true);
-        crs->setAxisOrderEastNorthOrLonLat(eastNorth);
-        crs->setScaleFactors(primaryScale, secondaryScale);
-        return crs;
-    }
-
     // count points around (east, north) in the CRS's own axis order and
     // units; more than one chunk of the PROJ step when count is large.
     static void fill(Points& points, const AbstractCrs& crs, double east, double north,
@@ -77,8 +68,6 @@ protected:
             points.z(i) = (100.0 + static_cast<double>(i)) * crs.getCompoundScaleFactor();
         }
     }
-
-    CreatorFixture fixture;
 };
 
 TEST_F(BatchTransformTest, EveryPointGetsTheSinglePointResultBitForBit) {

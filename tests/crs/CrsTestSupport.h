@@ -1,12 +1,16 @@
 // Helpers shared by the CRS tests.
 #pragma once
 
+#include <memory>
+
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/AbstractCrs.h>
 #include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/CrsCreator.h>
+#include <terravex/crs/Proj4Crs.h>
 
 #include "support/FakeCrsSupport.h"
+#include "support/TestSupport.h"
 
 namespace Terravex {
 namespace test {
@@ -61,6 +65,22 @@ struct CreatorFixture {
     CrsConfig config;
     Proj4CrsCreator creator{config};
     const CoordTransformer& transformer = Proj4Transformer::instance();
+};
+
+// A test on the PROJ fixture directory with a factory for PROJ-backed CRSs.
+class ProjCrsTest : public ProjFixtureTest {
+protected:
+    // A CRS with EPSG defaults, then the axis order and scale factors given.
+    std::unique_ptr<Proj4Crs> make(unsigned int primary, unsigned int secondary, bool eastNorth,
+                                   double primaryScale = 1.0, double secondaryScale = 1.0) {
+        auto crs = std::make_unique<Proj4Crs>(fixture.creator, fixture.transformer, primary,
+                                              secondary, true);
+        crs->setAxisOrderEastNorthOrLonLat(eastNorth);
+        crs->setScaleFactors(primaryScale, secondaryScale);
+        return crs;
+    }
+
+    CreatorFixture fixture;
 };
 
 } // namespace test

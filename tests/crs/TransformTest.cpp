@@ -29,21 +29,9 @@ namespace {
 
 using Point = std::array<double, 3>;
 
-class TransformTest : public ProjFixtureTest {
+class TransformTest : public ProjCrsTest {
 protected:
-    // A CRS with EPSG defaults, then the axis order and scale factors given.
-    std::unique_ptr<Proj4Crs> make(unsigned int primary, unsigned int secondary, bool eastNorth,
-                                   double primaryScale = 1.0, double secondaryScale = 1.0) {
-        auto crs = std::make_unique<Proj4Crs>(fixture.creator, fixture.transformer, primary,
-                                              secondary, true);
-        crs->setAxisOrderEastNorthOrLonLat(eastNorth);
-        crs->setScaleFactors(primaryScale, secondaryScale);
-        return crs;
-    }
-
     static bool projWasAsked() { return !process::projAdapterState->operations.empty(); }
-
-    CreatorFixture fixture;
 };
 
 TEST_F(TransformTest, CodeCompatibleCrsTakeTheShortcut) {
