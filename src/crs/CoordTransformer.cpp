@@ -276,6 +276,14 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     // A transformer of another kind gets the points one by one.
     if (typeid(*this) != typeid(Proj4Transformer)) {
         SavedPoints saved(results != nullptr ? 0 : count, z != nullptr);
+        // Without results, the points before a failure go back as they were.
+        auto restoreBefore = [&](std::size_t failed) {
+            if (results == nullptr) {
+                for (std::size_t k = 0; k < failed; ++k) {
+                    saved.restore(k, x + k * stride, y + k * stride, pointAt(z, k, stride));
+                }
+            }
+        };
         for (std::size_t i = 0; i < count; ++i) {
             double* const px = x + i * stride;
             double* const py = y + i * stride;
@@ -290,18 +298,12 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
                 }
             } catch (const TransExecException&) {
                 if (results == nullptr) {
-                    for (std::size_t k = 0; k < i; ++k) {
-                        saved.restore(k, x + k * stride, y + k * stride, pointAt(z, k, stride));
-                    }
+                    restoreBefore(i);
                     throw;
                 }
                 results[i] = -1;
             } catch (...) {
-                if (results == nullptr) {
-                    for (std::size_t k = 0; k < i; ++k) {
-                        saved.restore(k, x + k * stride, y + k * stride, pointAt(z, k, stride));
-                    }
-                }
+                restoreBefore(i);
                 throw;
             }
         }
