@@ -2,15 +2,9 @@
 
 #include <terravex/crs/CoordTransformer.h>
 
+#include "crs/CodeCompatibility.h"
+
 namespace Terravex {
-
-namespace {
-
-bool isWgs84Pair(unsigned int a, unsigned int b) {
-    return (a == 4326 && b == 4979) || (a == 4979 && b == 4326);
-}
-
-} // namespace
 
 AbstractCrs::AbstractCrs(const CrsCreator& creator, const CoordTransformer& transformer)
     : primaryCode(0), secCompoundCode(0), primaryDim(2), secCompoundDim(0),
@@ -84,7 +78,7 @@ bool AbstractCrs::isCodeCompatible(const AbstractCrs* const other) const {
     if (other == nullptr) {
         return false;
     }
-    return primaryCode == other->primaryCode || isWgs84Pair(primaryCode, other->primaryCode);
+    return codesCompatible(primaryCode, other->primaryCode);
 }
 
 bool AbstractCrs::isCompatible(const AbstractCrs* const other) const {

@@ -13,6 +13,7 @@
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "crs/CodeCompatibility.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 
@@ -27,6 +28,13 @@ constexpr double degreesPerRadian = 57.29577951308232;
     throw Misconfigured("No PROJ4 definition for CRS " +
                         (crs != nullptr ? crs->getAliasOrIdentifier(false) : std::string()) +
                         " found");
+}
+
+// True when the dynamic type of object is T, told by the identity of the
+// type_info object alone (no name comparison). A type whose type_info exists
+// twice in the process could be missed, which costs only the direct path.
+template <class T, class U> inline bool isExactly(const U& object) {
+    return &typeid(object) == &typeid(T);
 }
 
 // The PROJ definition of crs; null for an absent CRS, a CRS without
@@ -142,6 +150,88 @@ void runProjJob(void* argument) {
                                        job.withZ ? &job.z : nullptr);
 }
 
+// The PROJ step for one point in a CRS's form (radians for a geographic
+// CRS), x and y in the source's axis order, the result in the target's; in
+// parallel mode on the thread's own operation, else under projLock (posted
+// to its holder when another thread has it). Throws TransExecException with
+// the point left as it was.
+[[gnu::always_inline]] inline void projStep(const void* sourceDefinition,
+                                            const void* targetDefinition, bool sourceEastFirst,
+                                            bool targetEastFirst, double& x, double& y, double* z) {
+    // PROJ takes easting or longitude first; the result comes back in that
+    // order and is then put into the target's.
+    double first = sourceEastFirst ? x : y;
+    double second = sourceEastFirst ? y : x;
+    double height = z != nullptr ? *z : 0.0;
+    double* const withZ = z != nullptr ? &height : nullptr;
+    int error = 0;
+    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
+        error = projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ);
+    } else if (process::projLock.try_lock()) {
+        // The lock is free: no job to post.
+        std::unique_lock<ProjLock> held(process::projLock, std::adopt_lock);
+        error = projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
+    } else {
+        ProjJob job{sourceDefinition, targetDefinition, first, second, height, 0, z != nullptr};
+        process::projLock.run(runProjJob, &job, sizeof job);
+        error = job.error;
+        first = job.first;
+        second = job.second;
+        height = job.z;
+    }
+    if (error != 0) {
+        throw TransExecException(projadapter::errorText(error));
+    }
+    x = targetEastFirst ? first : second;
+    y = targetEastFirst ? second : first;
+    if (z != nullptr) {
+        *z = height;
+    }
+}
+
+// The whole transformation of one point between two PROJ-backed CRSs by the
+// PROJ transformer, the usual case: the steps of the frame and of
+// Proj4Transformer::transform in one function, with the CRSs' facts read
+// directly instead of through virtual calls. Same arithmetic in the same
+// order, so the same results. The caller's point is written only once the
+// transformation has succeeded.
+inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, double& x, double& y,
+                           double* z) {
+    if (codesCompatible(source.getPrimaryCode(), target.getPrimaryCode())) {
+        // Cannot fail: done in place.
+        applyShortcut(shortcutFor(&source, &target, z != nullptr), x, y, z);
+        return;
+    }
+    const void* sourceDefinition = source.getProjDef();
+    const void* targetDefinition = target.getProjDef();
+    if (sourceDefinition == nullptr) {
+        throwNoDefinition(&source);
+    }
+    if (targetDefinition == nullptr) {
+        throwNoDefinition(&target);
+    }
+    const bool withZ = z != nullptr;
+    double px = x;
+    double py = y;
+    double pz = withZ ? *z : 0.0;
+    double* const height = withZ ? &pz : nullptr;
+    const Form sourceForm{source.getPrimaryScaleFactor(),
+                          withZ ? source.getCompoundScaleFactor() : 1.0,
+                          projadapter::isLatLong(sourceDefinition)};
+    toProjForm(sourceForm, px, py, height);
+    projStep(sourceDefinition, targetDefinition, source.isAxisOrderEastNorthOrLonLat(),
+             target.isAxisOrderEastNorthOrLonLat(), px, py, height);
+    const Form targetForm{target.getPrimaryScaleFactor(),
+                          withZ ? target.getCompoundScaleFactor() : 1.0,
+                          projadapter::isLatLong(targetDefinition)};
+    fromProjForm(targetForm, px, py, height);
+    x = px;
+    y = py;
+    if (withZ) {
+        *z = pz;
+    }
+}
+
 // One chunk of a batch for the PROJ step. The lock slot takes the job by
 // copy, so it carries a pointer to the request; the arrays are the caller's,
 // who waits until the job has run.
@@ -211,6 +301,12 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     }
     if (target == nullptr) {
         throwNoDefinition(target);
+    }
+    if (isExactly<Proj4Transformer>(*this) && isExactly<Proj4Crs>(*source) &&
+        isExactly<Proj4Crs>(*target)) {
+        transformProj4(static_cast<const Proj4Crs&>(*source), static_cast<const Proj4Crs&>(*target),
+                       x, y, z);
+        return;
     }
     // The work is done on a copy, so a failed transformation leaves the
     // caller's point as it was.
@@ -454,39 +550,8 @@ void Proj4Transformer::transform(const AbstractCrs* const source, const Abstract
                                  double& x, double& y, double* z) const {
     const void* sourceDefinition = requireDefinition(source);
     const void* targetDefinition = requireDefinition(target);
-    // PROJ takes easting or longitude first; the result comes back in the
-    // source's axis order and is then put into the target's.
-    const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
-    double first = sourceEastFirst ? x : y;
-    double second = sourceEastFirst ? y : x;
-    double height = z != nullptr ? *z : 0.0;
-    double* const withZ = z != nullptr ? &height : nullptr;
-    int error = 0;
-    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
-        error = projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ);
-    } else if (process::projLock.try_lock()) {
-        // The lock is free: no job to post.
-        std::unique_lock<ProjLock> held(process::projLock, std::adopt_lock);
-        error = projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
-    } else {
-        ProjJob job{sourceDefinition, targetDefinition, first, second, height, 0, z != nullptr};
-        process::projLock.run(runProjJob, &job, sizeof job);
-        error = job.error;
-        first = job.first;
-        second = job.second;
-        height = job.z;
-    }
-    if (error != 0) {
-        throw TransExecException(projadapter::errorText(error));
-    }
-    x = sourceEastFirst ? first : second;
-    y = sourceEastFirst ? second : first;
-    if (sourceEastFirst != target->isAxisOrderEastNorthOrLonLat()) {
-        std::swap(x, y);
-    }
-    if (z != nullptr) {
-        *z = height;
-    }
+    projStep(sourceDefinition, targetDefinition, source->isAxisOrderEastNorthOrLonLat(),
+             target->isAxisOrderEastNorthOrLonLat(), x, y, z);
 }
 
 } // namespace Terravex

@@ -24,12 +24,18 @@ namespace projadapter {
 
 namespace {
 
-// A definition as handed out by createDefinition.
-struct Definition {
+// A definition; createDefinition hands out a pointer to its facts.
+struct Definition : DefinitionFacts {
+    Definition(PJ* crs, PJ_CONTEXT* context, bool latLong)
+        : DefinitionFacts{latLong}, crs(crs), context(context) {}
     PJ* crs;
     PJ_CONTEXT* context;
-    bool latLong;
 };
+
+// The definition behind a pointer createDefinition handed out.
+inline const Definition& definitionAt(const void* definition) {
+    return static_cast<const Definition&>(*static_cast<const DefinitionFacts*>(definition));
+}
 
 constexpr double degreesPerRadian = 57.29577951308232;
 constexpr double radiansPerDegree = 0.017453292519943295;
@@ -208,8 +214,7 @@ PJ* findOperationInCache(const void* source, const void* target, int& error) {
     if (found != adapter.operations.end()) {
         operation = static_cast<PJ*>(found->second);
     } else {
-        operation = createOperation(*static_cast<const Definition*>(source),
-                                    *static_cast<const Definition*>(target), error);
+        operation = createOperation(definitionAt(source), definitionAt(target), error);
         if (operation == nullptr) {
             return nullptr;
         }
@@ -276,8 +281,10 @@ PJ* ownOperation(const void* source, const void* target, int& error) {
 }
 
 // One point through operation, as transform describes it.
-inline int transformPoint(PJ* operation, const Definition& source, const Definition& target,
-                          double& x, double& y, double* z) {
+// context is the operation's: its error number is the one PROJ sets for the
+// operation (what proj_errno reads, one call less).
+inline int transformPoint(PJ* operation, PJ_CONTEXT* context, const Definition& source,
+                          const Definition& target, double& x, double& y, double* z) {
     PJ_COORD in;
 #if defined(__GNUC__)
     // Written in two 16-byte halves, the layout in which the point is passed
@@ -295,7 +302,7 @@ inline int transformPoint(PJ* operation, const Definition& source, const Definit
     in.xyzt.t = HUGE_VAL;
 #endif
     const PJ_COORD coord = proj_trans(operation, PJ_FWD, in);
-    const int error = proj_errno(operation);
+    const int error = proj_context_errno(context);
     if (error != 0) {
         proj_errno_reset(operation);
         return error;
@@ -317,9 +324,9 @@ inline int transformPoint(PJ* operation, const Definition& source, const Definit
 // its error number is the context's, which stays set for the rest of the
 // array, so each failed point is run again on its own (from a copy of its
 // input) for its own number, as a single point would have been.
-std::size_t transformPoints(PJ* operation, const Definition& source, const Definition& target,
-                            std::size_t count, double* x, double* y, double* z, std::size_t stride,
-                            int* errors) {
+std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition& source,
+                            const Definition& target, std::size_t count, double* x, double* y,
+                            double* z, std::size_t stride, int* errors) {
     double input[maxArrayCount][3];
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
         const double px = x[at];
@@ -337,7 +344,7 @@ std::size_t transformPoints(PJ* operation, const Definition& source, const Defin
     const std::size_t bytes = stride * sizeof(double);
     proj_trans_generic(operation, PJ_FWD, x, bytes, count, y, bytes, count, z, bytes,
                        z != nullptr ? count : 0, nullptr, 0, 0);
-    if (proj_errno(operation) != 0) {
+    if (proj_context_errno(context) != 0) {
         proj_errno_reset(operation);
     }
     std::size_t failed = 0;
@@ -353,7 +360,7 @@ std::size_t transformPoints(PJ* operation, const Definition& source, const Defin
             continue;
         }
         double alone[3] = {input[i][0], input[i][1], z != nullptr ? input[i][2] : 0.0};
-        errors[i] = transformPoint(operation, source, target, alone[0], alone[1],
+        errors[i] = transformPoint(operation, context, source, target, alone[0], alone[1],
                                    z != nullptr ? &alone[2] : nullptr);
         if (errors[i] != 0) {
             ++failed;
@@ -438,36 +445,44 @@ void* createDefinition(unsigned int code) {
         process::projErrorNumber = error;
         return nullptr;
     }
-    auto definition =
-        std::make_unique<Definition>(Definition{crs, context, findLatLong(context, crs)});
+    auto definition = std::make_unique<Definition>(crs, context, findLatLong(context, crs));
+    DefinitionFacts* const facts = definition.get();
     process::ProjAdapterState& adapter = state();
     std::lock_guard<std::mutex> guard(adapter.definitionsMutex);
-    adapter.definitions.push_back(definition.get());
-    return definition.release();
-}
-
-bool isLatLong(const void* definition) {
-    return definition != nullptr && static_cast<const Definition*>(definition)->latLong;
+    adapter.definitions.push_back(facts);
+    definition.release();
+    return facts;
 }
 
 namespace {
 
 // Transformations through the operation that lookup finds (the shared cache
-// or the thread's own); the error number of a failed lookup for every point.
+// or the thread's own) and in the context contextOf gives for it, asked
+// after the lookup, which may have created it; the error number of a failed
+// lookup for every point.
 using OperationLookup = PJ* (*)(const void* source, const void* target, int& error);
+using OperationContext = PJ_CONTEXT* (*)();
 
-template <OperationLookup lookup>
+PJ_CONTEXT* sharedContext() {
+    return static_cast<PJ_CONTEXT*>(state().operationContext);
+}
+
+PJ_CONTEXT* ownContext() {
+    return static_cast<PJ_CONTEXT*>(process::threadOperations.context);
+}
+
+template <OperationLookup lookup, OperationContext contextOf>
 int transformPointWith(const void* source, const void* target, double& x, double& y, double* z) {
     int error = 0;
     PJ* operation = lookup(source, target, error);
     if (operation == nullptr) {
         return error;
     }
-    return transformPoint(operation, *static_cast<const Definition*>(source),
-                          *static_cast<const Definition*>(target), x, y, z);
+    return transformPoint(operation, contextOf(), definitionAt(source), definitionAt(target), x, y,
+                          z);
 }
 
-template <OperationLookup lookup>
+template <OperationLookup lookup, OperationContext contextOf>
 std::size_t transformPointsWith(const void* source, const void* target, std::size_t count,
                                 double* x, double* y, double* z, std::size_t stride, int* errors) {
     int error = 0;
@@ -476,28 +491,30 @@ std::size_t transformPointsWith(const void* source, const void* target, std::siz
         std::fill(errors, errors + count, error);
         return count;
     }
-    return transformPoints(operation, *static_cast<const Definition*>(source),
-                           *static_cast<const Definition*>(target), count, x, y, z, stride, errors);
+    return transformPoints(operation, contextOf(), definitionAt(source), definitionAt(target),
+                           count, x, y, z, stride, errors);
 }
 
 } // namespace
 
 int transform(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<findOperation>(source, target, x, y, z);
+    return transformPointWith<findOperation, sharedContext>(source, target, x, y, z);
 }
 
 std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
                            double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<findOperation>(source, target, count, x, y, z, stride, errors);
+    return transformPointsWith<findOperation, sharedContext>(source, target, count, x, y, z, stride,
+                                                             errors);
 }
 
 int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<ownOperation>(source, target, x, y, z);
+    return transformPointWith<ownOperation, ownContext>(source, target, x, y, z);
 }
 
 std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
                               double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<ownOperation>(source, target, count, x, y, z, stride, errors);
+    return transformPointsWith<ownOperation, ownContext>(source, target, count, x, y, z, stride,
+                                                         errors);
 }
 
 void* operationFor(const void* source, const void* target) {

@@ -31,10 +31,18 @@ std::string errorText(int errorNumber);
 // threads at once.
 void* createDefinition(unsigned int code);
 
+// The part of a definition that is read without a call into the adapter:
+// every definition createDefinition hands out points to one of these.
+struct DefinitionFacts {
+    bool latLong; // what isLatLong answers
+};
+
 // True when the definition is geographic (also when PROJ wraps it as a bound
-// CRS because of "+towgs84"). Answered from what was found at creation, so
-// it is cheap and safe on any thread.
-bool isLatLong(const void* definition);
+// CRS because of "+towgs84"); false for null. Answered from what was found
+// at creation, so it is cheap and safe on any thread.
+inline bool isLatLong(const void* definition) {
+    return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->latLong;
+}
 
 // Transforms one point from source to target, easting or longitude first,
 // radians for geographic CRSs on both sides; z may be null (a 2D point, left

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -237,6 +238,92 @@ TEST_F(TransformTest, ThroughProjAgreesWithCs2cs) {
                 }
             }
         }
+    }
+}
+
+// A PROJ-backed CRS of a derived type: the transformer cannot take its direct
+// path for it and goes through the frame's virtual steps.
+class DerivedProj4Crs : public Proj4Crs {
+public:
+    using Proj4Crs::Proj4Crs;
+    AbstractCrs* copy() const override { return new DerivedProj4Crs(*this); }
+};
+
+TEST_F(TransformTest, DirectPathAndVirtualStepsGiveTheSameBits) {
+    struct Side {
+        unsigned int code, vertical;
+        bool eastNorth;
+        double primary, secondary;
+    };
+    static const struct Case {
+        const char* what;
+        Side from, to;
+        Point point;
+    } cases[] = {
+        {"geographic to projected", {4326, 0, true, 1, 1}, {25832, 0, true, 1, 1}, {9.7, 50.3, 0}},
+        {"lat first, scaled, 3D",
+         {4326, 5783, false, 3600, 2},
+         {31467, 5783, true, 100, 0.5},
+         {50.3 * 3600, 9.7 * 3600, 40}},
+        {"projected to geographic",
+         {25832, 5783, false, 1, 1},
+         {4326, 5783, false, 2, 10},
+         {5572000.5, 549000.25, 12}},
+        {"projected to projected",
+         {31467, 0, true, 0.001, 1},
+         {25832, 0, false, 1, 1},
+         {3549.0005, 5572.0005, 0}},
+        {"shortcut", {4979, 0, false, 1, 1}, {4326, 5783, true, 2, 4}, {50.3, 9.7, 100}},
+    };
+    auto derived = [this](const Side& side) {
+        auto crs = std::make_unique<DerivedProj4Crs>(fixture.creator, fixture.transformer,
+                                                     side.code, side.vertical, true);
+        crs->setAxisOrderEastNorthOrLonLat(side.eastNorth);
+        crs->setScaleFactors(side.primary, side.secondary);
+        return crs;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto directSource =
+            make(c.from.code, c.from.vertical, c.from.eastNorth, c.from.primary, c.from.secondary);
+        const auto directTarget =
+            make(c.to.code, c.to.vertical, c.to.eastNorth, c.to.primary, c.to.secondary);
+        const auto source = derived(c.from);
+        const auto target = derived(c.to);
+
+        for (bool threeD : {false, true}) {
+            SCOPED_TRACE(threeD ? "3D" : "2D");
+            Point direct = c.point;
+            Point framed = c.point;
+            if (threeD) {
+                directSource->transformTo(directTarget.get(), direct[0], direct[1], direct[2]);
+                source->transformTo(target.get(), framed[0], framed[1], framed[2]);
+            } else {
+                directSource->transformTo(directTarget.get(), direct[0], direct[1]);
+                source->transformTo(target.get(), framed[0], framed[1]);
+            }
+            EXPECT_NE(c.point, direct);
+            // Bit for bit, not within a tolerance.
+            EXPECT_EQ(0, std::memcmp(direct.data(), framed.data(), sizeof direct));
+        }
+    }
+
+    // A failure reads the same and leaves the point alone on both paths.
+    const Side wgs{4326, 0, true, 1, 1};
+    const Side utm{25832, 0, true, 1, 1};
+    const std::unique_ptr<Proj4Crs> sources[] = {make(4326, 0, true), derived(wgs)};
+    const std::unique_ptr<Proj4Crs> targets[] = {make(25832, 0, true), derived(utm)};
+    for (int path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path == 0 ? "direct" : "virtual steps");
+        double x = 9.0, y = 100.0;
+        try {
+            sources[path]->transformTo(targets[path].get(), x, y);
+            ADD_FAILURE() << "no exception";
+        } catch (const TransExecException& e) {
+            EXPECT_EQ(std::string("Invalid coordinate"), e.what());
+        }
+        EXPECT_EQ(9.0, x);
+        EXPECT_EQ(100.0, y);
     }
 }
 
