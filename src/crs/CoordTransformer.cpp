@@ -194,12 +194,15 @@ void runProjJob(void* argument) {
 // Proj4Transformer::transform in one function, with the CRSs' facts read
 // directly instead of through virtual calls. Same arithmetic in the same
 // order, so the same results. The caller's point is written only once the
-// transformation has succeeded.
+// transformation has succeeded. WithZ is whether z is given (not null),
+// known at compile time so that a 2D point runs without the height's
+// branches.
+template <bool WithZ>
 inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, double& x, double& y,
                            double* z) {
     if (codesCompatible(source.getPrimaryCode(), target.getPrimaryCode())) {
         // Cannot fail: done in place.
-        applyShortcut(shortcutFor(&source, &target, z != nullptr), x, y, z);
+        applyShortcut(shortcutFor(&source, &target, WithZ), x, y, WithZ ? z : nullptr);
         return;
     }
     const void* sourceDefinition = source.getProjDef();
@@ -210,7 +213,7 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     if (targetDefinition == nullptr) {
         throwNoDefinition(&target);
     }
-    const bool withZ = z != nullptr;
+    constexpr bool withZ = WithZ;
     double px = x;
     double py = y;
     double pz = withZ ? *z : 0.0;
@@ -304,8 +307,13 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     }
     if (isExactly<Proj4Transformer>(*this) && isExactly<Proj4Crs>(*source) &&
         isExactly<Proj4Crs>(*target)) {
-        transformProj4(static_cast<const Proj4Crs&>(*source), static_cast<const Proj4Crs&>(*target),
-                       x, y, z);
+        const Proj4Crs& from = static_cast<const Proj4Crs&>(*source);
+        const Proj4Crs& to = static_cast<const Proj4Crs&>(*target);
+        if (z != nullptr) {
+            transformProj4<true>(from, to, x, y, z);
+        } else {
+            transformProj4<false>(from, to, x, y, nullptr);
+        }
         return;
     }
     // The work is done on a copy, so a failed transformation leaves the
