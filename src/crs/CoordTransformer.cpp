@@ -44,7 +44,7 @@ inline const void* definitionOf(const AbstractCrs* crs) {
         return nullptr;
     }
     // The exact type first: it is the usual case and cheaper than the cast.
-    if (typeid(*crs) == typeid(Proj4Crs)) {
+    if (isExactly<Proj4Crs>(*crs)) {
         return static_cast<const Proj4Crs*>(crs)->getProjDef();
     }
     const Proj4Crs* proj4Crs = dynamic_cast<const Proj4Crs*>(crs);
@@ -99,6 +99,13 @@ struct Form {
 Form formOf(const AbstractCrs* crs, bool withZ) {
     return {crs->getPrimaryScaleFactor(), withZ ? crs->getCompoundScaleFactor() : 1.0,
             crs->isGeographic()};
+}
+
+// The same for a PROJ-backed CRS whose definition is at hand: the lat/long
+// answer straight from the definition.
+Form formOf(const Proj4Crs& crs, const void* definition, bool withZ) {
+    return {crs.getPrimaryScaleFactor(), withZ ? crs.getCompoundScaleFactor() : 1.0,
+            projadapter::isLatLong(definition)};
 }
 
 // Dividing or multiplying by a factor of 1 gives the value itself (only a
@@ -213,24 +220,17 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     if (targetDefinition == nullptr) {
         throwNoDefinition(&target);
     }
-    constexpr bool withZ = WithZ;
     double px = x;
     double py = y;
-    double pz = withZ ? *z : 0.0;
-    double* const height = withZ ? &pz : nullptr;
-    const Form sourceForm{source.getPrimaryScaleFactor(),
-                          withZ ? source.getCompoundScaleFactor() : 1.0,
-                          projadapter::isLatLong(sourceDefinition)};
-    toProjForm(sourceForm, px, py, height);
+    double pz = WithZ ? *z : 0.0;
+    double* const height = WithZ ? &pz : nullptr;
+    toProjForm(formOf(source, sourceDefinition, WithZ), px, py, height);
     projStep(sourceDefinition, targetDefinition, source.isAxisOrderEastNorthOrLonLat(),
              target.isAxisOrderEastNorthOrLonLat(), px, py, height);
-    const Form targetForm{target.getPrimaryScaleFactor(),
-                          withZ ? target.getCompoundScaleFactor() : 1.0,
-                          projadapter::isLatLong(targetDefinition)};
-    fromProjForm(targetForm, px, py, height);
+    fromProjForm(formOf(target, targetDefinition, WithZ), px, py, height);
     x = px;
     y = py;
-    if (withZ) {
+    if (WithZ) {
         *z = pz;
     }
 }
@@ -378,7 +378,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     }
 
     // A transformer of another kind gets the points one by one.
-    if (typeid(*this) != typeid(Proj4Transformer)) {
+    if (!isExactly<Proj4Transformer>(*this)) {
         SavedPoints saved(results != nullptr ? 0 : count, z != nullptr);
         // Without results, the points before a failure go back as they were.
         auto restoreBefore = [&](std::size_t failed) {
