@@ -16,29 +16,6 @@ namespace fuzz {
 
 namespace {
 
-const char* const names[] = {"EPSG:4326",
-                             "CRS:84",
-                             "WGS84-EN",
-                             "urn:ogc:def:crs:EPSG::4326",
-                             "urn:ogc:def:crs:EPSG:6.12:4326",
-                             "urn:x-ogc:def:crs:EPSG:6.12:4326",
-                             "urn:ogc:def:crs,crs:EPSG::4326",
-                             "urn:EPSG:geographicCRS:4326",
-                             "4326",
-                             "EPSG:4979",
-                             "EPSG:3857",
-                             "EPSG:25832",
-                             "urn:ogc:def:crs:EPSG::25832",
-                             "EPSG:31467",
-                             "GK3",
-                             "EPSG:31467*EPSG:5783",
-                             "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783",
-                             "http://www.opengis.net/def/crs/EPSG/0/4326",
-                             "https://www.opengis.net/def/crs/EPSG/0/25832",
-                             "http://www.opengis.net/def/crs-compound?1=http://www.opengis.net/"
-                             "def/crs/EPSG/0/31467&2=http://www.opengis.net/def/crs/EPSG/0/5783",
-                             nullptr};
-
 [[noreturn]] void setupFailed(const std::string& what) {
     std::fprintf(stderr, "fuzz set-up failed: %s\n", what.c_str());
     std::abort();
@@ -80,10 +57,6 @@ const CrsConfig& configured() {
 const CrsConfig& unconfigured() {
     static const std::unique_ptr<CrsConfig> config = makeConfiguration(nullptr);
     return *config;
-}
-
-const char* const* configuredNames() {
-    return names;
 }
 
 void checkLibraryException() {

@@ -24,9 +24,6 @@ const CrsConfig& configured();
 // A configuration without records, initialised against the fixture.
 const CrsConfig& unconfigured();
 
-// The texts the configured configuration answers from its name cache.
-const char* const* configuredNames();
-
 // Aborts with a description unless the exception in flight (rethrown inside)
 // is a TransformationException or an ObHelpers::Exception with a
 // service-exception code from the library's list; also composes its report

@@ -4,23 +4,19 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "FuzzSupport.h"
 #include "ReferenceNumber.h"
 
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& text) {
-    std::fprintf(stderr, "convertTextToNumeric disagrees with the reference (%s) for %zu bytes: '",
-                 what, text.size());
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fprintf(stderr, "'\n");
-    std::abort();
+    Terravex::fuzz::fail(
+        std::string("convertTextToNumeric disagrees with the reference (") + what + ")", text);
 }
 
 // The rejection must be a ConversionError that quotes the whole text (what()
