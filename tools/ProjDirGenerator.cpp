@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -55,12 +56,23 @@ Context makeContext() {
 enum class AxisOrder { none, eastNorth, northEast };
 
 // One EPSG code and what was found for it.
+// Why a code is not written; skipReasons holds the texts, in this order.
+enum class Skip : std::uint8_t { none, unreadable, noProjString, notExpressible, badCode };
+
+const char* const skipReasons[] = {
+    nullptr,
+    "not readable from the database",
+    "without PROJ string",
+    "not expressible in the init file",
+    "code not a 32-bit number",
+};
+
 struct Entry {
     unsigned int code = 0;
     std::string codeText;
     std::string name;
     std::string definition; // empty when the code is skipped
-    const char* skipReason = nullptr;
+    Skip skip = Skip::none;
     AxisOrder axisOrder = AxisOrder::none;
 };
 
@@ -159,7 +171,7 @@ void describe(PJ_CONTEXT* context, Entry& entry) {
     const Object crs(proj_create_from_database(context, "EPSG", entry.codeText.c_str(),
                                                PJ_CATEGORY_CRS, 0, nullptr));
     if (!crs) {
-        entry.skipReason = "not readable from the database";
+        entry.skip = Skip::unreadable;
         return;
     }
     if (const char* name = proj_get_name(crs.get())) {
@@ -178,12 +190,12 @@ void describe(PJ_CONTEXT* context, Entry& entry) {
         text = proj_as_proj_string(context, crs.get(), PJ_PROJ_4, nullptr);
     }
     if (text == nullptr) {
-        entry.skipReason = "without PROJ string";
+        entry.skip = Skip::noProjString;
         return;
     }
     std::string definition = text;
     if (!fitsInitFile(definition)) {
-        entry.skipReason = "not expressible in the init file";
+        entry.skip = Skip::notExpressible;
         return;
     }
     entry.definition = std::move(definition);
@@ -277,14 +289,14 @@ std::vector<Entry> listCodes(PJ_CONTEXT* context) {
     for (PROJ_STRING_LIST code = codes; *code != nullptr; ++code) {
         Entry entry;
         entry.codeText = *code;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(*code, &end, 10);
-        if (entry.codeText.empty() || *end != '\0' || errno != 0 || value > 4294967295ull ||
-            entry.codeText.find_first_not_of("0123456789") != std::string::npos) {
-            entry.skipReason = "code not a 32-bit number";
+        // Digits only, not empty, at most 4294967295.
+        std::uint32_t value = 0;
+        const char* const end = entry.codeText.data() + entry.codeText.size();
+        const auto read = std::from_chars(entry.codeText.data(), end, value);
+        if (read.ec != std::errc() || read.ptr != end) {
+            entry.skip = Skip::badCode;
         } else {
-            entry.code = static_cast<unsigned int>(value);
+            entry.code = value;
         }
         entries.push_back(std::move(entry));
     }
@@ -301,23 +313,6 @@ std::vector<Entry> listCodes(PJ_CONTEXT* context) {
 // pipe; the parent only collects.
 
 enum class RecordKind : std::uint8_t { header = 'H', entry = 'E' };
-
-const char* const skipReasons[] = {
-    nullptr,
-    "not readable from the database",
-    "without PROJ string",
-    "not expressible in the init file",
-    "code not a 32-bit number",
-};
-
-std::uint8_t reasonIndex(const char* reason) {
-    for (std::uint8_t i = 1; i < sizeof skipReasons / sizeof skipReasons[0]; ++i) {
-        if (reason != nullptr && std::strcmp(reason, skipReasons[i]) == 0) {
-            return i;
-        }
-    }
-    return 0;
-}
 
 void putNumber(std::string& out, std::uint32_t value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -354,12 +349,12 @@ void writeAll(int fd, const std::string& data) {
         writeAll(fd, record);
         for (std::size_t i = index; i < entries.size(); i += count) {
             Entry& entry = entries[i];
-            if (entry.skipReason == nullptr) {
+            if (entry.skip == Skip::none) {
                 describe(context.get(), entry);
             }
             record.assign(1, static_cast<char>(RecordKind::entry));
             putNumber(record, entry.code);
-            record += static_cast<char>(reasonIndex(entry.skipReason));
+            record += static_cast<char>(entry.skip);
             record += static_cast<char>(entry.axisOrder);
             putText(record, entry.name);
             putText(record, entry.definition);
@@ -378,49 +373,62 @@ class RecordReader {
 public:
     // Appends the records complete so far; false when the data is malformed.
     bool parse(std::vector<Entry>& entries, std::size_t& total, std::string& epsgVersion) {
-        for (;;) {
-            std::size_t at = 0;
-            if (buffer.empty()) {
-                return true;
-            }
-            const char kind = buffer[at++];
-            if (kind == static_cast<char>(RecordKind::header)) {
-                std::uint32_t count = 0;
-                std::string version;
-                if (!number(at, count) || !text(at, version)) {
-                    return true;
-                }
-                total = count;
-                epsgVersion = version;
-            } else if (kind == static_cast<char>(RecordKind::entry)) {
-                Entry entry;
-                std::uint32_t code = 0;
-                if (!number(at, code) || buffer.size() < at + 2) {
-                    return true;
-                }
-                const auto reason = static_cast<std::uint8_t>(buffer[at++]);
-                const auto axis = static_cast<std::uint8_t>(buffer[at++]);
-                if (!text(at, entry.name) || !text(at, entry.definition)) {
-                    return true;
-                }
-                if (reason >= sizeof skipReasons / sizeof skipReasons[0] ||
-                    axis > static_cast<std::uint8_t>(AxisOrder::northEast)) {
-                    return false;
-                }
-                entry.code = code;
-                entry.skipReason = skipReasons[reason];
-                entry.axisOrder = static_cast<AxisOrder>(axis);
-                entries.push_back(std::move(entry));
-            } else {
-                return false;
-            }
-            buffer.erase(0, at);
+        std::size_t consumed = 0;
+        Outcome outcome;
+        while ((outcome = parseOne(consumed, entries, total, epsgVersion)) == Outcome::taken) {
         }
+        buffer.erase(0, consumed);
+        return outcome != Outcome::malformed;
     }
 
     std::string buffer;
 
 private:
+    enum class Outcome { taken, incomplete, malformed };
+
+    // Reads the record starting at consumed; when it is complete and well
+    // formed, takes it and moves consumed past it.
+    Outcome parseOne(std::size_t& consumed, std::vector<Entry>& entries, std::size_t& total,
+                     std::string& epsgVersion) {
+        std::size_t at = consumed;
+        if (at == buffer.size()) {
+            return Outcome::incomplete;
+        }
+        const char kind = buffer[at++];
+        if (kind == static_cast<char>(RecordKind::header)) {
+            std::uint32_t count = 0;
+            std::string version;
+            if (!number(at, count) || !text(at, version)) {
+                return Outcome::incomplete;
+            }
+            total = count;
+            epsgVersion = version;
+        } else if (kind == static_cast<char>(RecordKind::entry)) {
+            Entry entry;
+            std::uint32_t code = 0;
+            if (!number(at, code) || buffer.size() < at + 2) {
+                return Outcome::incomplete;
+            }
+            const auto reason = static_cast<std::uint8_t>(buffer[at++]);
+            const auto axis = static_cast<std::uint8_t>(buffer[at++]);
+            if (!text(at, entry.name) || !text(at, entry.definition)) {
+                return Outcome::incomplete;
+            }
+            if (reason >= sizeof skipReasons / sizeof skipReasons[0] ||
+                axis > static_cast<std::uint8_t>(AxisOrder::northEast)) {
+                return Outcome::malformed;
+            }
+            entry.code = code;
+            entry.skip = static_cast<Skip>(reason);
+            entry.axisOrder = static_cast<AxisOrder>(axis);
+            entries.push_back(std::move(entry));
+        } else {
+            return Outcome::malformed;
+        }
+        consumed = at;
+        return Outcome::taken;
+    }
+
     bool number(std::size_t& at, std::uint32_t& value) const {
         if (buffer.size() < at + sizeof value) {
             return false;
@@ -589,8 +597,8 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
     epsgText += ".\n";
     std::string axisText;
     for (const Entry& entry : entries) {
-        if (entry.skipReason != nullptr) {
-            ++report.skipped[entry.skipReason];
+        if (entry.skip != Skip::none) {
+            ++report.skipped[skipReasons[static_cast<std::size_t>(entry.skip)]];
             continue;
         }
         const std::string code = std::to_string(entry.code);
