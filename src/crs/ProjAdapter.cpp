@@ -129,10 +129,11 @@ void resetOperationErrors(const PJ* anyOperation) {
     }
 }
 
-const PJ* anyCachedOperation() {
-    process::ProjAdapterState& adapter = state();
-    return adapter.operations.empty() ? nullptr
-                                      : static_cast<const PJ*>(adapter.operations.begin()->second);
+// Any operation of cache (all of its operations share one context); null
+// when it is empty.
+const PJ* anyOperation(const process::OperationCache& cache) {
+    return cache.operations.empty() ? nullptr
+                                    : static_cast<const PJ*>(cache.operations.begin()->second);
 }
 
 // Creates the operation from source to target, longitude/easting first.
@@ -154,93 +155,91 @@ PJ* createOperation(const Definition& source, const Definition& target, int& err
         if (error == 0) {
             error = PROJ_ERR_COORD_TRANSFM_NO_OPERATION;
         }
-        resetOperationErrors(anyCachedOperation());
+        resetOperationErrors(anyOperation(state()));
         return nullptr;
     }
     resetOperationErrors(operation);
     return operation;
 }
 
-using OperationMap =
-    std::unordered_map<process::DefinitionPair, void*, process::DefinitionPairHash>;
-
 // Enters a new operation into a bounded cache, dropping (and destroying) the
-// oldest entries first while the cache is full; lastOperation is forgotten
-// when its pair is dropped. The cache owns the operation from then on, also
-// when this throws.
-void insertBounded(OperationMap& operations, std::deque<process::DefinitionPair>& order,
-                   std::size_t capacity, const process::DefinitionPair& pair, PJ* operation,
-                   const process::DefinitionPair& lastPair, void*& lastOperation) {
+// oldest entries first while the cache is full, and makes it the last one
+// looked up. The cache owns the operation from then on, also when this
+// throws.
+void insertBounded(process::OperationCache& cache, std::size_t capacity,
+                   const process::DefinitionPair& pair, PJ* operation) {
     std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
-    while (!operations.empty() && operations.size() >= capacity) {
-        const process::DefinitionPair oldest = order.front();
-        auto dropped = operations.find(oldest);
+    while (!cache.operations.empty() && cache.operations.size() >= capacity) {
+        const process::DefinitionPair oldest = cache.operationOrder.front();
+        auto dropped = cache.operations.find(oldest);
         proj_destroy(static_cast<PJ*>(dropped->second));
-        operations.erase(dropped);
-        order.pop_front();
-        if (lastPair == oldest) {
-            lastOperation = nullptr;
+        cache.operations.erase(dropped);
+        cache.operationOrder.pop_front();
+        if (cache.lastPair == oldest) {
+            cache.lastOperation = nullptr;
         }
     }
-    order.push_back(pair);
+    cache.operationOrder.push_back(pair);
     try {
-        operations.emplace(pair, operation);
+        cache.operations.emplace(pair, operation);
     } catch (...) {
-        order.pop_back();
+        cache.operationOrder.pop_back();
         throw;
     }
     owned.release();
+    cache.lastPair = pair;
+    cache.lastOperation = operation;
 }
 
-PJ* findOperationInCache(const void* source, const void* target, int& error);
+// The operation cache holds for pair, or null; a found one becomes the last
+// one looked up. The last pair is checked inline, the map out of line.
+PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair);
 
-// The cached operation for the pair, created on first use. The holder of
-// projLock calls this. The pair of the last call is checked here, the rest
-// is out of line.
-inline PJ* findOperation(const void* source, const void* target, int& error) {
-    const process::ProjAdapterState& adapter = state();
-    if (adapter.lastOperation != nullptr && adapter.lastPair.source == source &&
-        adapter.lastPair.target == target) {
-        return static_cast<PJ*>(adapter.lastOperation);
+inline PJ* cached(process::OperationCache& cache, const process::DefinitionPair& pair) {
+    if (cache.lastOperation != nullptr && cache.lastPair == pair) {
+        return static_cast<PJ*>(cache.lastOperation);
     }
-    return findOperationInCache(source, target, error);
+    return cachedInMap(cache, pair);
 }
 
-PJ* findOperationInCache(const void* source, const void* target, int& error) {
+PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair) {
+    auto found = cache.operations.find(pair);
+    if (found == cache.operations.end()) {
+        return nullptr;
+    }
+    cache.lastPair = pair;
+    cache.lastOperation = found->second;
+    return static_cast<PJ*>(found->second);
+}
+
+// The shared operation for the pair, created on first use, and the context
+// it runs in; null and error set when it cannot be created. The holder of
+// projLock calls this.
+inline PJ* findOperation(const void* source, const void* target, int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     const process::DefinitionPair pair{source, target};
-    auto found = adapter.operations.find(pair);
-    PJ* operation = nullptr;
-    if (found != adapter.operations.end()) {
-        operation = static_cast<PJ*>(found->second);
-    } else {
+    PJ* operation = cached(adapter, pair);
+    if (operation == nullptr) {
         operation = createOperation(definitionAt(source), definitionAt(target), error);
         if (operation == nullptr) {
             return nullptr;
         }
-        insertBounded(adapter.operations, adapter.operationOrder, adapter.operationCapacity, pair,
-                      operation, adapter.lastPair, adapter.lastOperation);
+        insertBounded(adapter, adapter.operationCapacity, pair, operation);
     }
-    adapter.lastPair = pair;
-    adapter.lastOperation = operation;
+    context = static_cast<PJ_CONTEXT*>(adapter.operationContext);
     return operation;
 }
 
 // The calling thread's copy of the pair's shared operation, made on first
-// use: the shared operation is found or created and cloned into the thread's
-// context under projLock (the shared operations and their context belong to
-// the lock's holder), so that only the transformations run without it.
-PJ* ownOperation(const void* source, const void* target, int& error) {
+// use, and the thread's context: the shared operation is found or created and
+// cloned into the thread's context under projLock (the shared operations and
+// their context belong to the lock's holder), so that only the
+// transformations run without it.
+PJ* ownOperation(const void* source, const void* target, int& error, PJ_CONTEXT*& context) {
     process::ThreadOperations& mine = process::threadOperations;
     const process::DefinitionPair pair{source, target};
-    if (mine.lastOperation != nullptr && mine.lastPair == pair) {
-        return static_cast<PJ*>(mine.lastOperation);
-    }
-    auto found = mine.operations.find(pair);
-    PJ* operation = nullptr;
-    if (found != mine.operations.end()) {
-        operation = static_cast<PJ*>(found->second);
-    } else {
+    PJ* operation = cached(mine, pair);
+    if (operation == nullptr) {
         if (mine.context == nullptr) {
             mine.context = createContext(&mine.searchPathVersion);
             if (mine.context == nullptr) {
@@ -250,33 +249,30 @@ PJ* ownOperation(const void* source, const void* target, int& error) {
         } else {
             refreshSearchPath(static_cast<PJ_CONTEXT*>(mine.context), mine.searchPathVersion);
         }
-        PJ_CONTEXT* context = static_cast<PJ_CONTEXT*>(mine.context);
+        PJ_CONTEXT* const own = static_cast<PJ_CONTEXT*>(mine.context);
         std::size_t capacity = 0;
         {
             std::lock_guard<ProjLock> guard(process::projLock);
-            const PJ* shared = findOperation(source, target, error);
+            PJ_CONTEXT* sharedContext = nullptr;
+            const PJ* shared = findOperation(source, target, error, sharedContext);
             if (shared == nullptr) {
                 return nullptr;
             }
-            operation = proj_clone(context, shared);
+            operation = proj_clone(own, shared);
             capacity = state().operationCapacity;
         }
         if (operation == nullptr) {
-            error = proj_context_errno(context);
+            error = proj_context_errno(own);
             if (error == 0) {
                 error = PROJ_ERR_OTHER;
             }
-            if (!mine.operations.empty()) {
-                resetOperationErrors(static_cast<const PJ*>(mine.operations.begin()->second));
-            }
+            resetOperationErrors(anyOperation(mine));
             return nullptr;
         }
         resetOperationErrors(operation);
-        insertBounded(mine.operations, mine.operationOrder, capacity, pair, operation,
-                      mine.lastPair, mine.lastOperation);
+        insertBounded(mine, capacity, pair, operation);
     }
-    mine.lastPair = pair;
-    mine.lastOperation = operation;
+    context = static_cast<PJ_CONTEXT*>(mine.context);
     return operation;
 }
 
@@ -457,69 +453,60 @@ void* createDefinition(unsigned int code) {
 namespace {
 
 // Transformations through the operation that lookup finds (the shared cache
-// or the thread's own) and in the context contextOf gives for it, asked
-// after the lookup, which may have created it; the error number of a failed
+// or the thread's own) in the context it gives; the error number of a failed
 // lookup for every point.
-using OperationLookup = PJ* (*)(const void* source, const void* target, int& error);
-using OperationContext = PJ_CONTEXT* (*)();
+using OperationLookup = PJ* (*)(const void* source, const void* target, int& error,
+                                PJ_CONTEXT*& context);
 
-PJ_CONTEXT* sharedContext() {
-    return static_cast<PJ_CONTEXT*>(state().operationContext);
-}
-
-PJ_CONTEXT* ownContext() {
-    return static_cast<PJ_CONTEXT*>(process::threadOperations.context);
-}
-
-template <OperationLookup lookup, OperationContext contextOf>
+template <OperationLookup lookup>
 int transformPointWith(const void* source, const void* target, double& x, double& y, double* z) {
     int error = 0;
-    PJ* operation = lookup(source, target, error);
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = lookup(source, target, error, context);
     if (operation == nullptr) {
         return error;
     }
-    return transformPoint(operation, contextOf(), definitionAt(source), definitionAt(target), x, y,
-                          z);
+    return transformPoint(operation, context, definitionAt(source), definitionAt(target), x, y, z);
 }
 
-template <OperationLookup lookup, OperationContext contextOf>
+template <OperationLookup lookup>
 std::size_t transformPointsWith(const void* source, const void* target, std::size_t count,
                                 double* x, double* y, double* z, std::size_t stride, int* errors) {
     int error = 0;
-    PJ* operation = lookup(source, target, error);
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = lookup(source, target, error, context);
     if (operation == nullptr) {
         std::fill(errors, errors + count, error);
         return count;
     }
-    return transformPoints(operation, contextOf(), definitionAt(source), definitionAt(target),
-                           count, x, y, z, stride, errors);
+    return transformPoints(operation, context, definitionAt(source), definitionAt(target), count, x,
+                           y, z, stride, errors);
 }
 
 } // namespace
 
 int transform(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<findOperation, sharedContext>(source, target, x, y, z);
+    return transformPointWith<findOperation>(source, target, x, y, z);
 }
 
 std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
                            double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<findOperation, sharedContext>(source, target, count, x, y, z, stride,
-                                                             errors);
+    return transformPointsWith<findOperation>(source, target, count, x, y, z, stride, errors);
 }
 
 int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<ownOperation, ownContext>(source, target, x, y, z);
+    return transformPointWith<ownOperation>(source, target, x, y, z);
 }
 
 std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
                               double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<ownOperation, ownContext>(source, target, count, x, y, z, stride,
-                                                         errors);
+    return transformPointsWith<ownOperation>(source, target, count, x, y, z, stride, errors);
 }
 
 void* operationFor(const void* source, const void* target) {
     int error = 0;
-    return findOperation(source, target, error);
+    PJ_CONTEXT* context = nullptr;
+    return findOperation(source, target, error, context);
 }
 
 } // namespace projadapter

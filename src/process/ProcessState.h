@@ -78,12 +78,23 @@ struct DefinitionPairHash {
     }
 };
 
+// Transformation operations by (source, target) definition pair, created on
+// first use and kept up to a fixed number of pairs, the oldest dropped (and
+// destroyed) first. The pair looked up last is remembered to skip the hash
+// lookup for repeated pairs. Used by one holder at a time.
+struct OperationCache {
+    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
+    std::deque<DefinitionPair> operationOrder;
+    DefinitionPair lastPair{nullptr, nullptr};
+    void* lastOperation = nullptr;
+};
+
 // State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone knows
 // PROJ's types; here they are untyped pointers. The object is created at load
 // and never destroyed: the definitions and operations it keeps live until the
 // process ends (so that a transformation still running on another thread while
 // the process exits finds them intact, and leak checkers see them reachable).
-struct ProjAdapterState {
+struct ProjAdapterState : OperationCache {
     // The directory given last to setSearchPath, used for every context
     // created afterwards; searchPathVersion counts the changes.
     std::mutex searchPathMutex;
@@ -95,18 +106,10 @@ struct ProjAdapterState {
     std::mutex definitionsMutex;
     std::vector<void*> definitions;
 
-    // The transformation operations by (source, target) definition pair,
-    // created on first use; used only by the holder of projLock. At most
-    // operationCapacity pairs (fixed; only tests lower it); the oldest is
-    // dropped (and destroyed) first.
-    using DefinitionPair = process::DefinitionPair;
-    using DefinitionPairHash = process::DefinitionPairHash;
+    // The shared operations (the OperationCache this derives from) are used
+    // only by the holder of projLock. At most operationCapacity pairs (fixed;
+    // only tests lower it), for the threads' own copies too.
     std::size_t operationCapacity = 4096;
-    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
-    std::deque<DefinitionPair> operationOrder;
-    // The pair looked up last, to skip the hash lookup for repeated pairs.
-    DefinitionPair lastPair{nullptr, nullptr};
-    void* lastOperation = nullptr;
     // The context all operations run in, and the search-path version it has.
     void* operationContext = nullptr;
     unsigned int operationContextSearchPathVersion = 0;
@@ -117,7 +120,7 @@ extern ProjAdapterState* const projAdapterState;
 // parallel transformation: used by that thread alone, without projLock. At
 // most projAdapterState->operationCapacity pairs, the oldest dropped first.
 // The destructor (in the adapter) releases the copies and the context.
-struct ThreadOperations {
+struct ThreadOperations : OperationCache {
     ThreadOperations() = default;
     ThreadOperations(const ThreadOperations&) = delete;
     ThreadOperations& operator=(const ThreadOperations&) = delete;
@@ -125,10 +128,6 @@ struct ThreadOperations {
 
     void* context = nullptr;
     unsigned int searchPathVersion = 0;
-    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
-    std::deque<DefinitionPair> operationOrder;
-    DefinitionPair lastPair{nullptr, nullptr};
-    void* lastOperation = nullptr;
 };
 extern thread_local ThreadOperations threadOperations;
 // The last error number of the PROJ adapter's definition and search-path
