@@ -21,8 +21,8 @@ namespace Terravex {
 
 namespace {
 
-constexpr double radiansPerDegree = 0.017453292519943295;
-constexpr double degreesPerRadian = 57.29577951308232;
+using projadapter::degreesPerRadian;
+using projadapter::radiansPerDegree;
 
 [[noreturn]] void throwNoDefinition(const AbstractCrs* crs) {
     throw Misconfigured("No PROJ4 definition for CRS " +
@@ -42,10 +42,6 @@ template <class T, class U> inline bool isExactly(const U& object) {
 inline const void* definitionOf(const AbstractCrs* crs) {
     if (crs == nullptr) {
         return nullptr;
-    }
-    // The exact type first: it is the usual case and cheaper than the cast.
-    if (isExactly<Proj4Crs>(*crs)) {
-        return static_cast<const Proj4Crs*>(crs)->getProjDef();
     }
     const Proj4Crs* proj4Crs = dynamic_cast<const Proj4Crs*>(crs);
     return proj4Crs != nullptr ? proj4Crs->getProjDef() : nullptr;

@@ -50,7 +50,7 @@ bool Proj4Crs::isCartesian() const {
 }
 
 bool Proj4Crs::isGeographic() const {
-    return projDef != nullptr && projadapter::isLatLong(projDef);
+    return projadapter::isLatLong(projDef);
 }
 
 void Proj4Crs::setDimFromCodes() {

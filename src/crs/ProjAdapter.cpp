@@ -37,9 +37,6 @@ inline const Definition& definitionAt(const void* definition) {
     return static_cast<const Definition&>(*static_cast<const DefinitionFacts*>(definition));
 }
 
-constexpr double degreesPerRadian = 57.29577951308232;
-constexpr double radiansPerDegree = 0.017453292519943295;
-
 process::ProjAdapterState& state() {
     return *process::projAdapterState;
 }

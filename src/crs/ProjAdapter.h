@@ -11,6 +11,11 @@
 namespace Terravex {
 namespace projadapter {
 
+// Degrees to radians and back: the factors between the library's geographic
+// coordinates and the radians of the adapter's transformations.
+constexpr double radiansPerDegree = 0.017453292519943295;
+constexpr double degreesPerRadian = 57.29577951308232;
+
 // Makes directory the only place PROJ looks for its definition files, for
 // every context created from now on (the classic pj_set_searchpath). Sets the
 // last error number and returns it (0 when PROJ accepted the path).
