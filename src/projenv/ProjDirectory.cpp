@@ -66,12 +66,7 @@ void Proj4CrsCreator::init() {
         throw Misconfigured(missing.what());
     }
 
-    // An error number left by an earlier PROJ call must not be taken for a
-    // failure of the search path.
-    projadapter::clearErrorNumber();
-    projadapter::setSearchPath(directory);
-    const int error = projadapter::lastErrorNumber();
-    if (error != 0) {
+    if (const int error = projadapter::setSearchPath(directory); error != 0) {
         throw Misconfigured("Proj4 reported an error using configuration directory " + directory +
                             projadapter::errorText(error));
     }
