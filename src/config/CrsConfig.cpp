@@ -152,15 +152,13 @@ void CrsConfig::init() {
         if (record.isMapped()) {
             // A private copy carries the alias and the record's axis order;
             // the object the handle holds (perhaps a cached one) stays as it is.
-            Crs aliased(crs);
-            AbstractCrs* modifiable = aliased.getModifiableCopy();
-            modifiable->setAlias(record.getAlias());
+            std::unique_ptr<AbstractCrs> entry(crs->copy());
+            entry->setAlias(record.getAlias());
             if (const boost::optional<bool> axisOrder = record.getAxisOrderEastNorthOrLonLat()) {
-                modifiable->setAxisOrderEastNorthOrLonLat(*axisOrder);
+                entry->setAxisOrderEastNorthOrLonLat(*axisOrder);
             }
-            const std::string alias = modifiable->getAliasOrIdentifier(true);
+            const std::string alias = entry->getAliasOrIdentifier(true);
             configuredCrsIdentifiers.insert(alias);
-            std::unique_ptr<AbstractCrs> entry(modifiable->copy());
             enter(nameCache, alias, entry.get(), entry);
         }
 
