@@ -91,22 +91,24 @@ void readAxisOrderFile(const std::string& path) {
     unsigned long lineNumber = 0;
     for (CsvRowIterator row(in), end; row != end; ++row) {
         ++lineNumber;
-        const std::string prefix = "Error in AxisOrder configuration file \"" + path + "\", line " +
-                                   std::to_string(lineNumber) + ": ";
+        // The message names the file and line; built only when a row fails.
+        auto failure = [&](const std::string& what) {
+            return Misconfigured("Error in AxisOrder configuration file \"" + path + "\", line " +
+                                 std::to_string(lineNumber) + ": " + what);
+        };
         if (row->size() != 2) {
-            throw Misconfigured(prefix +
-                                "row does contain less or more than two elements which are "
-                                "separated with a \";\" character");
+            throw failure("row does contain less or more than two elements which are "
+                          "separated with a \";\" character");
         }
         const std::string axisOrder = ObHelpers::trimWhitespace((*row)[1], 2);
         if (axisOrder != "en" && axisOrder != "ne") {
-            throw Misconfigured(prefix + "only the values \"en\" or \"ne\" are allowed");
+            throw failure("only the values \"en\" or \"ne\" are allowed");
         }
         unsigned int code = 0;
         try {
             code = ObHelpers::convertTextToNumeric<unsigned int>((*row)[0]);
         } catch (const ObHelpers::ConversionError&) {
-            throw Misconfigured(prefix + (*row)[0] + " is not a valid EPSG code");
+            throw failure((*row)[0] + " is not a valid EPSG code");
         }
         process::axisOrderTable.emplace(code, axisOrder == "en");
     }
