@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include <terravex/crs/Proj4Crs.h>
 #include <terravex/errors/TransformationException.h>
@@ -261,14 +260,16 @@ void runArrayJob(void* argument) {
 // The points' values before a batch, for putting them back.
 class SavedPoints {
 public:
-    SavedPoints(std::size_t count, bool withZ) : dims(withZ ? 3 : 2), values(count * dims) {}
+    SavedPoints(std::size_t count, bool withZ)
+        : dims(withZ ? 3 : 2), values(new double[count * dims]) {}
 
-    void save(std::size_t slot, const double* x, const double* y, const double* z) {
+    // z is kept only when the points have a height.
+    void save(std::size_t slot, double x, double y, double z) {
         double* value = &values[slot * dims];
-        value[0] = *x;
-        value[1] = *y;
-        if (z != nullptr) {
-            value[2] = *z;
+        value[0] = x;
+        value[1] = y;
+        if (dims == 3) {
+            value[2] = z;
         }
     }
     void restore(std::size_t slot, double* x, double* y, double* z) const {
@@ -282,7 +283,7 @@ public:
 
 private:
     std::size_t dims;
-    std::vector<double> values;
+    std::unique_ptr<double[]> values;
 };
 
 double* pointAt(double* values, std::size_t index, std::size_t stride) {
@@ -390,7 +391,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             double* const pz = pointAt(z, i, stride);
             try {
                 if (results == nullptr) {
-                    saved.save(i, px, py, pz);
+                    saved.save(i, *px, *py, pz != nullptr ? *pz : 0.0);
                 }
                 transformTo(source, target, *px, *py, pz);
                 if (results != nullptr) {
@@ -422,21 +423,14 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     // Without results every point may have to go back; with them only the
     // points of the chunk under way.
     const std::size_t slots = results != nullptr ? std::min(count, chunk) : count;
-    const std::unique_ptr<double[]> saved(new double[(z != nullptr ? 3 : 2) * slots]);
-    double* const savedX = saved.get();
-    double* const savedY = savedX + slots;
-    double* const savedZ = z != nullptr ? savedY + slots : nullptr;
+    SavedPoints saved(slots, z != nullptr);
     int errors[projadapter::maxArrayCount];
     std::size_t begin = 0;
     std::size_t end = 0;
     auto restoreFrom = [&](std::size_t first) {
         for (std::size_t i = first; i < end; ++i) {
-            const std::size_t slot = results != nullptr ? i - begin : i;
-            x[i * stride] = savedX[slot];
-            y[i * stride] = savedY[slot];
-            if (z != nullptr) {
-                z[i * stride] = savedZ[slot];
-            }
+            saved.restore(results != nullptr ? i - begin : i, x + i * stride, y + i * stride,
+                          pointAt(z, i, stride));
         }
     };
     // The loops over a chunk, for 2D or 3D points (WithZ is std::true_type
@@ -449,11 +443,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             double px = x[at];
             double py = y[at];
             double pz = WithZ ? z[at] : 0.0;
-            savedX[i - offset] = px;
-            savedY[i - offset] = py;
-            if (WithZ) {
-                savedZ[i - offset] = pz;
-            }
+            saved.save(i - offset, px, py, pz);
             toProjForm(sourceForm, px, py, WithZ ? &pz : nullptr);
             x[at] = px;
             y[at] = py;
@@ -466,12 +456,8 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         constexpr bool WithZ = decltype(withZ)::value;
         for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
             if (errors[i - begin] != 0) {
-                const std::size_t slot = results != nullptr ? i - begin : i;
-                x[at] = savedX[slot];
-                y[at] = savedY[slot];
-                if (WithZ) {
-                    z[at] = savedZ[slot];
-                }
+                saved.restore(results != nullptr ? i - begin : i, &x[at], &y[at],
+                              WithZ ? &z[at] : nullptr);
                 continue;
             }
             double px = exchange ? y[at] : x[at];
