@@ -237,7 +237,6 @@ BENCHMARK(manyPointsProj)->ComputeStatistics("min", minimum);
 // The largest distance in metres between Terravex's and GDAL's results for
 // the manyPoints points, and between Terravex's and raw PROJ's.
 void compareResults(double& toGdal, double& toProj) {
-    const Points input(false);
     Points terravex(false), gdal(false), proj(true);
     setup().source->transformTo(setup().target.get(), manyPoints, terravex.first.data(),
                                 terravex.second.data());
