@@ -1,5 +1,6 @@
-// Helpers for the benchmark programs: ratios of their figures, and a
-// configuration on the test fixture's PROJ directory.
+// Helpers for the benchmark programs: ratios of their figures, a
+// configuration on the test fixture's PROJ directory, and the PROJ operation
+// the library transforms a pair with.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,12 +9,17 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <terravex/config/CrsConfig.h>
+#include <terravex/crs/Proj4Crs.h>
+
+#include "crs/ProjAdapter.h"
+#include "process/ProcessState.h"
 
 namespace benchsupport {
 
@@ -83,6 +89,18 @@ inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* docume
     config->configure(in);
     config->init();
     return config;
+}
+
+// The PROJ operation (a PJ*) that transformTo uses from source to target,
+// both PROJ-backed CRSs. Transforms (x, y), a point in source's axis order,
+// first so that the operation exists.
+inline void* operationFor(const Terravex::AbstractCrs& source, const Terravex::AbstractCrs& target,
+                          double x, double y) {
+    source.transformTo(&target, x, y);
+    std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
+    return Terravex::projadapter::operationFor(
+        static_cast<const Terravex::Proj4Crs&>(source).getProjDef(),
+        static_cast<const Terravex::Proj4Crs&>(target).getProjDef());
 }
 
 } // namespace benchsupport

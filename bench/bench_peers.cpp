@@ -22,18 +22,14 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
-#include <terravex/crs/Proj4Crs.h>
 
 #include "BenchSupport.h"
-#include "crs/ProjAdapter.h"
-#include "process/ProcessState.h"
 
 namespace {
 
@@ -56,14 +52,8 @@ struct Setup {
           source(configured->getCreator().createFromName(identifiers[0], true, false)),
           target(configured->getCreator().createFromName(identifiers[1], true, false)) {
         CPLSetErrorHandler(CPLQuietErrorHandler);
-        double x = lat, y = lon;
-        source->transformTo(target.get(), x, y);
-        {
-            std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
-            operation = static_cast<PJ*>(Terravex::projadapter::operationFor(
-                static_cast<const Terravex::Proj4Crs*>(source.get())->getProjDef(),
-                static_cast<const Terravex::Proj4Crs*>(target.get())->getProjDef()));
-        }
+        operation =
+            static_cast<PJ*>(benchsupport::operationFor(*source.get(), *target.get(), lat, lon));
         gdalSource.SetFromUserInput(identifiers[0]);
         gdalTarget.SetFromUserInput(identifiers[1]);
         gdalTransformation.reset(OGRCreateCoordinateTransformation(&gdalSource, &gdalTarget));

@@ -24,7 +24,6 @@
 
 #include "BenchSupport.h"
 #include "crs/ProjAdapter.h"
-#include "process/ProcessState.h"
 
 namespace {
 
@@ -50,12 +49,7 @@ struct Setup {
 
     // The operation transformTo uses for the pair (made on first use).
     PJ* operation(const AbstractCrs& source, const AbstractCrs& target) {
-        double x = 9, y = 50;
-        source.transformTo(&target, x, y);
-        std::lock_guard<ProjLock> guard(process::projLock);
-        return static_cast<PJ*>(
-            projadapter::operationFor(static_cast<const Proj4Crs&>(source).getProjDef(),
-                                      static_cast<const Proj4Crs&>(target).getProjDef()));
+        return static_cast<PJ*>(benchsupport::operationFor(source, target, 9, 50));
     }
 
     CrsConfig config;
