@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/CoordTransformer.h>
@@ -143,31 +142,15 @@ BENCHMARK(threadsWithPlainMutex)
     ->Threads(8)
     ->UseRealTime();
 
-// Points around (lon, lat), longitude first, in degrees.
-struct Grid {
-    explicit Grid(std::size_t count) : x(count), y(count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            x[i] = lon + 0.001 * static_cast<double>(i % 100);
-            y[i] = lat + 0.001 * static_cast<double>(i / 100);
-        }
-    }
-    std::vector<double> x, y;
-};
-
 constexpr std::size_t batchSize = 10000;
 
 void rawProjTransGeneric(benchmark::State& state) {
     PJ* operation = setup().operation(*setup().wgs, *setup().utm);
-    const Grid input(batchSize);
-    Grid points(batchSize);
-    for (auto _ : state) {
-        points.x = input.x;
-        points.y = input.y;
-        proj_trans_generic(operation, PJ_FWD, points.x.data(), sizeof(double), batchSize,
-                           points.y.data(), sizeof(double), batchSize, nullptr, 0, 0, nullptr, 0,
-                           0);
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(
+        state, benchsupport::Grid(batchSize, lon, lat), [&](double* x, double* y) {
+            proj_trans_generic(operation, PJ_FWD, x, sizeof(double), batchSize, y, sizeof(double),
+                               batchSize, nullptr, 0, 0, nullptr, 0, 0);
+        });
 }
 BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
 
@@ -177,14 +160,9 @@ void transformBatches(benchmark::State& state, std::size_t count, bool parallel)
     Proj4Transformer::setParallelTransformation(parallel);
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = *setup().utm;
-    const Grid input(count);
-    Grid points(count);
-    for (auto _ : state) {
-        points.x = input.x;
-        points.y = input.y;
-        source.transformTo(&target, count, points.x.data(), points.y.data());
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(
+        state, benchsupport::Grid(count, lon, lat),
+        [&](double* x, double* y) { source.transformTo(&target, count, x, y); });
 }
 
 void batch(benchmark::State& state) {
