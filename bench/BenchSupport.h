@@ -1,19 +1,26 @@
-// Helpers for the benchmark programs: ratios of their figures, and a
-// configuration on the test fixture's PROJ directory.
+// Helpers for the benchmark programs: ratios of their figures, a
+// configuration on the test fixture's PROJ directory, the PROJ operation the
+// library transforms a pair with, and timed batches of points.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <terravex/config/CrsConfig.h>
+#include <terravex/crs/Proj4Crs.h>
+
+#include "crs/ProjAdapter.h"
+#include "process/ProcessState.h"
 
 namespace benchsupport {
 
@@ -83,6 +90,45 @@ inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* docume
     config->configure(in);
     config->init();
     return config;
+}
+
+// The PROJ operation (a PJ*) that transformTo uses from source to target,
+// both PROJ-backed CRSs. Transforms (x, y), a point in source's axis order,
+// first so that the operation exists.
+inline void* operationFor(const Terravex::AbstractCrs& source, const Terravex::AbstractCrs& target,
+                          double x, double y) {
+    source.transformTo(&target, x, y);
+    std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
+    return Terravex::projadapter::operationFor(
+        static_cast<const Terravex::Proj4Crs&>(source).getProjDef(),
+        static_cast<const Terravex::Proj4Crs&>(target).getProjDef());
+}
+
+// count points in rows of 100, 0.001 degrees apart, from (lon, lat) in
+// degrees: longitude in x and latitude in y, or the other way with latFirst.
+struct Grid {
+    Grid(std::size_t count, double lon, double lat, bool latFirst = false) : x(count), y(count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double pointLon = lon + 0.001 * static_cast<double>(i % 100);
+            const double pointLat = lat + 0.001 * static_cast<double>(i / 100);
+            x[i] = latFirst ? pointLat : pointLon;
+            y[i] = latFirst ? pointLon : pointLat;
+        }
+    }
+    std::vector<double> x, y;
+};
+
+// Times transform(x, y), which transforms all of input's points in place, on
+// a fresh copy of them on every iteration; the copying is timed with it.
+template <class Transform>
+void timeBatches(benchmark::State& state, const Grid& input, Transform transform) {
+    Grid points = input;
+    for (auto _ : state) {
+        points.x = input.x;
+        points.y = input.y;
+        transform(points.x.data(), points.y.data());
+        benchmark::ClobberMemory();
+    }
 }
 
 } // namespace benchsupport

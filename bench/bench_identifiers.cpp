@@ -3,7 +3,6 @@
 // is already cached (ns per call).
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -12,6 +11,8 @@
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Terravex::Crs;
@@ -19,15 +20,8 @@ using Terravex::CrsConfig;
 
 // An initialised configuration without records, over the PROJ fixture.
 const CrsConfig& config() {
-    static std::unique_ptr<CrsConfig> instance = [] {
-        std::unique_ptr<CrsConfig> made(CrsConfig::createConfigFromId("proj4"));
-        if (!made) {
-            throw std::runtime_error("no proj4 configuration");
-        }
-        made->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
-        made->init();
-        return made;
-    }();
+    static const std::unique_ptr<CrsConfig> instance =
+        benchsupport::makeFixtureConfig("<CrsConfiguration/>");
     return *instance;
 }
 

@@ -22,18 +22,13 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
-#include <terravex/crs/Proj4Crs.h>
 
 #include "BenchSupport.h"
-#include "crs/ProjAdapter.h"
-#include "process/ProcessState.h"
 
 namespace {
 
@@ -56,14 +51,8 @@ struct Setup {
           source(configured->getCreator().createFromName(identifiers[0], true, false)),
           target(configured->getCreator().createFromName(identifiers[1], true, false)) {
         CPLSetErrorHandler(CPLQuietErrorHandler);
-        double x = lat, y = lon;
-        source->transformTo(target.get(), x, y);
-        {
-            std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
-            operation = static_cast<PJ*>(Terravex::projadapter::operationFor(
-                static_cast<const Terravex::Proj4Crs*>(source.get())->getProjDef(),
-                static_cast<const Terravex::Proj4Crs*>(target.get())->getProjDef()));
-        }
+        operation =
+            static_cast<PJ*>(benchsupport::operationFor(*source.get(), *target.get(), lat, lon));
         gdalSource.SetFromUserInput(identifiers[0]);
         gdalTarget.SetFromUserInput(identifiers[1]);
         gdalTransformation.reset(OGRCreateCoordinateTransformation(&gdalSource, &gdalTarget));
@@ -162,97 +151,67 @@ void onePointProj(benchmark::State& state) {
 }
 BENCHMARK(onePointProj)->ComputeStatistics("min", minimum);
 
-// manyPoints points, (latitude, longitude) or, with lonFirst, the other way.
-struct Points {
-    explicit Points(bool lonFirst) : first(manyPoints), second(manyPoints) {
-        for (std::size_t i = 0; i < manyPoints; ++i) {
-            const double pointLon = lon + 0.001 * static_cast<double>(i % 100);
-            const double pointLat = lat + 0.001 * static_cast<double>(i / 100);
-            first[i] = lonFirst ? pointLon : pointLat;
-            second[i] = lonFirst ? pointLat : pointLon;
-        }
-    }
-    std::vector<double> first, second;
-};
+// manyPoints points around (lon, lat), latitude first or longitude first.
+benchsupport::Grid manyPointsGrid(bool latFirst) {
+    return benchsupport::Grid(manyPoints, lon, lat, latFirst);
+}
+
+// Raw PROJ on the manyPoints points of x and y, longitude first.
+void projTransGeneric(PJ* operation, double* x, double* y) {
+    proj_trans_generic(operation, PJ_FWD, x, sizeof(double), manyPoints, y, sizeof(double),
+                       manyPoints, nullptr, 0, 0, nullptr, 0, 0);
+}
 
 void manyPointsTerravexBatch(benchmark::State& state) {
     const Terravex::AbstractCrs* source = setup().source.get();
     const Terravex::AbstractCrs* target = setup().target.get();
-    const Points input(false);
-    Points points(false);
-    for (auto _ : state) {
-        points.first = input.first;
-        points.second = input.second;
-        source->transformTo(target, manyPoints, points.first.data(), points.second.data());
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(state, manyPointsGrid(true), [&](double* x, double* y) {
+        source->transformTo(target, manyPoints, x, y);
+    });
 }
 BENCHMARK(manyPointsTerravexBatch)->ComputeStatistics("min", minimum);
 
 void manyPointsTerravexSingle(benchmark::State& state) {
     const Terravex::AbstractCrs* source = setup().source.get();
     const Terravex::AbstractCrs* target = setup().target.get();
-    const Points input(false);
-    Points points(false);
-    for (auto _ : state) {
-        points.first = input.first;
-        points.second = input.second;
+    benchsupport::timeBatches(state, manyPointsGrid(true), [&](double* x, double* y) {
         for (std::size_t i = 0; i < manyPoints; ++i) {
-            source->transformTo(target, points.first[i], points.second[i]);
+            source->transformTo(target, x[i], y[i]);
         }
-        benchmark::ClobberMemory();
-    }
+    });
 }
 BENCHMARK(manyPointsTerravexSingle)->ComputeStatistics("min", minimum);
 
 void manyPointsGdal(benchmark::State& state) {
     OGRCoordinateTransformation& transformation = *setup().gdalTransformation;
-    const Points input(false);
-    Points points(false);
-    for (auto _ : state) {
-        points.first = input.first;
-        points.second = input.second;
-        transformation.Transform(static_cast<int>(manyPoints), points.first.data(),
-                                 points.second.data());
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(state, manyPointsGrid(true), [&](double* x, double* y) {
+        transformation.Transform(static_cast<int>(manyPoints), x, y);
+    });
 }
 BENCHMARK(manyPointsGdal)->ComputeStatistics("min", minimum);
 
 void manyPointsProj(benchmark::State& state) {
     PJ* operation = setup().operation;
-    const Points input(true);
-    Points points(true);
-    for (auto _ : state) {
-        points.first = input.first;
-        points.second = input.second;
-        proj_trans_generic(operation, PJ_FWD, points.first.data(), sizeof(double), manyPoints,
-                           points.second.data(), sizeof(double), manyPoints, nullptr, 0, 0, nullptr,
-                           0, 0);
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(state, manyPointsGrid(false),
+                              [&](double* x, double* y) { projTransGeneric(operation, x, y); });
 }
 BENCHMARK(manyPointsProj)->ComputeStatistics("min", minimum);
 
 // The largest distance in metres between Terravex's and GDAL's results for
 // the manyPoints points, and between Terravex's and raw PROJ's.
 void compareResults(double& toGdal, double& toProj) {
-    const Points input(false);
-    Points terravex(false), gdal(false), proj(true);
-    setup().source->transformTo(setup().target.get(), manyPoints, terravex.first.data(),
-                                terravex.second.data());
-    setup().gdalTransformation->Transform(static_cast<int>(manyPoints), gdal.first.data(),
-                                          gdal.second.data());
-    proj_trans_generic(setup().operation, PJ_FWD, proj.first.data(), sizeof(double), manyPoints,
-                       proj.second.data(), sizeof(double), manyPoints, nullptr, 0, 0, nullptr, 0,
-                       0);
+    benchsupport::Grid terravex = manyPointsGrid(true), gdal = manyPointsGrid(true),
+                       proj = manyPointsGrid(false);
+    setup().source->transformTo(setup().target.get(), manyPoints, terravex.x.data(),
+                                terravex.y.data());
+    setup().gdalTransformation->Transform(static_cast<int>(manyPoints), gdal.x.data(),
+                                          gdal.y.data());
+    projTransGeneric(setup().operation, proj.x.data(), proj.y.data());
     toGdal = 0.0;
     toProj = 0.0;
     for (std::size_t i = 0; i < manyPoints; ++i) {
-        toGdal = std::max(toGdal, std::hypot(terravex.first[i] - gdal.first[i],
-                                             terravex.second[i] - gdal.second[i]));
-        toProj = std::max(toProj, std::hypot(terravex.first[i] - proj.first[i],
-                                             terravex.second[i] - proj.second[i]));
+        toGdal = std::max(toGdal, std::hypot(terravex.x[i] - gdal.x[i], terravex.y[i] - gdal.y[i]));
+        toProj = std::max(toProj, std::hypot(terravex.x[i] - proj.x[i], terravex.y[i] - proj.y[i]));
     }
 }
 

@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/CoordTransformer.h>
@@ -24,7 +23,6 @@
 
 #include "BenchSupport.h"
 #include "crs/ProjAdapter.h"
-#include "process/ProcessState.h"
 
 namespace {
 
@@ -50,12 +48,7 @@ struct Setup {
 
     // The operation transformTo uses for the pair (made on first use).
     PJ* operation(const AbstractCrs& source, const AbstractCrs& target) {
-        double x = 9, y = 50;
-        source.transformTo(&target, x, y);
-        std::lock_guard<ProjLock> guard(process::projLock);
-        return static_cast<PJ*>(
-            projadapter::operationFor(static_cast<const Proj4Crs&>(source).getProjDef(),
-                                      static_cast<const Proj4Crs&>(target).getProjDef()));
+        return static_cast<PJ*>(benchsupport::operationFor(source, target, 9, 50));
     }
 
     CrsConfig config;
@@ -149,31 +142,15 @@ BENCHMARK(threadsWithPlainMutex)
     ->Threads(8)
     ->UseRealTime();
 
-// Points around (lon, lat), longitude first, in degrees.
-struct Grid {
-    explicit Grid(std::size_t count) : x(count), y(count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            x[i] = lon + 0.001 * static_cast<double>(i % 100);
-            y[i] = lat + 0.001 * static_cast<double>(i / 100);
-        }
-    }
-    std::vector<double> x, y;
-};
-
 constexpr std::size_t batchSize = 10000;
 
 void rawProjTransGeneric(benchmark::State& state) {
     PJ* operation = setup().operation(*setup().wgs, *setup().utm);
-    const Grid input(batchSize);
-    Grid points(batchSize);
-    for (auto _ : state) {
-        points.x = input.x;
-        points.y = input.y;
-        proj_trans_generic(operation, PJ_FWD, points.x.data(), sizeof(double), batchSize,
-                           points.y.data(), sizeof(double), batchSize, nullptr, 0, 0, nullptr, 0,
-                           0);
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(
+        state, benchsupport::Grid(batchSize, lon, lat), [&](double* x, double* y) {
+            proj_trans_generic(operation, PJ_FWD, x, sizeof(double), batchSize, y, sizeof(double),
+                               batchSize, nullptr, 0, 0, nullptr, 0, 0);
+        });
 }
 BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
 
@@ -183,14 +160,9 @@ void transformBatches(benchmark::State& state, std::size_t count, bool parallel)
     Proj4Transformer::setParallelTransformation(parallel);
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = *setup().utm;
-    const Grid input(count);
-    Grid points(count);
-    for (auto _ : state) {
-        points.x = input.x;
-        points.y = input.y;
-        source.transformTo(&target, count, points.x.data(), points.y.data());
-        benchmark::ClobberMemory();
-    }
+    benchsupport::timeBatches(
+        state, benchsupport::Grid(count, lon, lat),
+        [&](double* x, double* y) { source.transformTo(&target, count, x, y); });
 }
 
 void batch(benchmark::State& state) {
