@@ -19,7 +19,7 @@
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 #include "projenv/ProjDirectory.h"
-#include "projenv/TempDir.h"
+#include "support/TempDir.h"
 
 namespace Terravex {
 namespace {
