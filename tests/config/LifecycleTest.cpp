@@ -12,6 +12,7 @@
 
 #include "config/ConfigTestSupport.h"
 #include "config/FakeCreator.h"
+#include "support/TestSupport.h"
 
 using Terravex::CrsConfig;
 using Terravex::CrsConfigData;
@@ -20,23 +21,13 @@ using Terravex::test::FakeConfig;
 using Terravex::test::FakeCreator;
 using Terravex::test::FakeLedger;
 using Terravex::test::makeProjConfig;
+using Terravex::test::misconfiguredMessage;
 using Terravex::test::RecordList;
 using Terravex::test::recordsOf;
 
 namespace {
 
 using Identifiers = std::set<std::string>;
-
-// The message of the Misconfigured that f throws; empty when it throws none.
-template <typename F> std::string misconfiguredMessage(F f) {
-    try {
-        f();
-    } catch (const Misconfigured& e) {
-        EXPECT_EQ("zqConfigurationError", e.getServiceExceptionCode());
-        return e.what();
-    }
-    return std::string();
-}
 
 class ConfigLifecycle : public ::testing::Test {
 protected:

@@ -25,21 +25,6 @@ namespace {
 
 constexpr int threadCount = 8;
 
-// Lets threads start together.
-class StartLine {
-public:
-    explicit StartLine(int count) : waiting(count) {}
-    void arriveAndWait() {
-        waiting.fetch_sub(1);
-        while (waiting.load() > 0) {
-            std::this_thread::yield();
-        }
-    }
-
-private:
-    std::atomic<int> waiting;
-};
-
 struct LockedWork {
     std::atomic<bool> inside{false};
     std::atomic<int> overlaps{0};

@@ -1,7 +1,9 @@
 // Helpers shared by the CRS tests.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/AbstractCrs.h>
@@ -58,6 +60,21 @@ public:
 
     inline static int live = 0;
     inline static int copies = 0;
+};
+
+// Lets threads start together: each waits until count threads have arrived.
+class StartLine {
+public:
+    explicit StartLine(int count) : waiting(count) {}
+    void arriveAndWait() {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    std::atomic<int> waiting;
 };
 
 // A configuration with nothing configured and a factory bound to it.

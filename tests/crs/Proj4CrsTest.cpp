@@ -1,11 +1,7 @@
 // The PROJ-backed CRS: binding codes to PROJ definitions once per code, EPSG
 // axis orders and dimensions, and the failures of PROJ initialisation.
-#include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +11,7 @@
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
+#include "support/TempDir.h"
 #include "support/TestSupport.h"
 
 namespace Terravex {
@@ -195,30 +192,14 @@ TEST_F(Proj4CrsTest, FailedSetCodeKeepsNewCodesAndDropsTheDefinition) {
     EXPECT_FALSE(crs->isGeographic());
 }
 
-// A PROJ directory of the test's own, removed afterwards.
-class TemporaryProjDir {
-public:
-    TemporaryProjDir() {
-        char pattern[] = "/tmp/terravex-proj-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TemporaryProjDir() {
-        std::remove((path + "/epsg").c_str());
-        rmdir(path.c_str());
-    }
-    void writeEpsg(const std::string& text) const { std::ofstream(path + "/epsg") << text; }
-
-    std::string path;
-};
-
 TEST_F(Proj4CrsTest, FailedCodeIsNotRememberedTheNextCrsAsksProjAgain) {
-    const TemporaryProjDir dir;
-    dir.writeEpsg("# test\n<4326> " + fixtureProjString(4326) + " <>\n");
-    projadapter::setSearchPath(dir.path);
+    const TempDir dir; // a PROJ directory of the test's own
+    dir.write("epsg", "# test\n<4326> " + fixtureProjString(4326) + " <>\n");
+    projadapter::setSearchPath(dir.str());
     EXPECT_THROW(make(25832), Misconfigured);
     EXPECT_EQ(0u, definitionsCreated());
 
-    dir.writeEpsg("# test\n<25832> " + fixtureProjString(25832) + " <>\n");
+    dir.write("epsg", "# test\n<25832> " + fixtureProjString(25832) + " <>\n");
     const auto crs = make(25832);
     EXPECT_NE(nullptr, crs->getProjDef());
     EXPECT_EQ(1u, definitionsCreated());
@@ -226,15 +207,15 @@ TEST_F(Proj4CrsTest, FailedCodeIsNotRememberedTheNextCrsAsksProjAgain) {
 
 TEST_F(Proj4CrsTest, ClassicInitFileWithoutCrsTypeStillGivesCrsDefinitions) {
     // Older "epsg" files do not end their entries with "+type=crs".
-    const TemporaryProjDir dir;
+    const TempDir dir; // a PROJ directory of the test's own
     std::string text;
     for (unsigned int code : {4326u, 31467u}) {
         std::string definition = fixtureProjString(code);
         definition.erase(definition.find(" +type=crs"));
         text += "<" + std::to_string(code) + "> " + definition + " <>\n";
     }
-    dir.writeEpsg(text);
-    projadapter::setSearchPath(dir.path);
+    dir.write("epsg", text);
+    projadapter::setSearchPath(dir.str());
     const auto wgs = make(4326);
     const auto gk = make(31467);
     wgs->setAxisOrderEastNorthOrLonLat(false);

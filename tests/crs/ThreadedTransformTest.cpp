@@ -109,14 +109,11 @@ TEST(TransformThreadsConcurrency, LockedBatchesOnEightThreadsGetOneThreadsResult
     const std::vector<std::uint64_t> alone = transformAll(pairs);
     // Rounds whose results differ from those of one thread alone.
     std::vector<int> differing(threadCount, 0);
-    std::atomic<int> waiting{threadCount};
+    StartLine start(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0) {
-                std::this_thread::yield();
-            }
+            start.arriveAndWait();
             for (int round = 0; round < 3; ++round) {
                 if (transformAll(pairs) != alone) {
                     ++differing[t];

@@ -11,7 +11,7 @@
 #include <terravex/projenv/AxisOrder.h>
 
 #include "process/ProcessState.h"
-#include "projenv/TempDir.h"
+#include "support/TempDir.h"
 
 namespace Terravex {
 namespace {

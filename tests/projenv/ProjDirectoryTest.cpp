@@ -19,7 +19,8 @@
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 #include "projenv/ProjDirectory.h"
-#include "projenv/TempDir.h"
+#include "support/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace Terravex {
 namespace {
@@ -66,17 +67,6 @@ protected:
         config.setConfigProperty("Proj4ConfigDir", directory);
         Proj4CrsCreator creator(config);
         creator.init();
-    }
-
-    // init's Misconfigured message, or "" when it succeeded.
-    static std::string failureOf(void (*run)(const std::string&), const std::string& directory) {
-        try {
-            run(directory);
-        } catch (const Misconfigured& e) {
-            EXPECT_EQ(e.getServiceExceptionCode(), "zqConfigurationError");
-            return e.what();
-        }
-        return "";
     }
 
     test::TempDir dir;
@@ -167,7 +157,8 @@ TEST_F(ProjDirectory, AMissingOrFaultyPieceFailsNamingIt) {
         SCOPED_TRACE(c.label);
         const test::TempDir scratch;
         const std::string directory = c.prepare(scratch);
-        EXPECT_EQ(failureOf(initFromVariable, directory), c.message(directory));
+        EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(directory); }),
+                  c.message(directory));
         EXPECT_FALSE(process::proj4DirectoryReady);
         process::axisOrderTable.clear();
     }
@@ -214,7 +205,7 @@ TEST_F(ProjDirectory, AnUnreadableAxisOrderFileFailsAsTheReaderSays) {
     const std::string directory = makeProjDir(dir, "proj");
     const std::string file = directory + "/epsg-axisorder.csv";
     chmod(file.c_str(), 0);
-    EXPECT_EQ(failureOf(initFromVariable, directory),
+    EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(directory); }),
               "Unable to open AxisOrder file \"" + file + "\"");
     EXPECT_FALSE(process::proj4DirectoryReady);
 }
@@ -237,7 +228,8 @@ TEST_F(ProjDirectory, AVariableSetToTheEmptyTextMeansTheDefault) {
     if (fs::exists(defaultDirectory)) {
         GTEST_SKIP() << defaultDirectory << " exists on this machine";
     }
-    EXPECT_EQ(failureOf(initFromVariable, ""), notFound(defaultDirectory));
+    EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(""); }),
+              notFound(defaultDirectory));
 }
 
 TEST_F(ProjDirectory, ThePropertyWinsOverTheVariable) {
@@ -248,7 +240,8 @@ TEST_F(ProjDirectory, ThePropertyWinsOverTheVariable) {
 
 TEST_F(ProjDirectory, ANonEmptyPropertyIsUsedEvenWhenTheVariableIsUsable) {
     setenv(variable, makeProjDir(dir, "proj").c_str(), 1);
-    EXPECT_EQ(failureOf(initFromProperty, dir / "absent"), notFound(dir / "absent"));
+    EXPECT_EQ(test::misconfiguredMessage([&] { initFromProperty(dir / "absent"); }),
+              notFound(dir / "absent"));
 }
 
 TEST_F(ProjDirectory, AnEmptyPropertyFallsBackToTheVariable) {
@@ -283,7 +276,8 @@ TEST_F(ProjDirectory, PROJKeepsTheFirstDirectoryWhenALaterConfigurationNamesAnot
 TEST_F(ProjDirectory, AFailedInitIsRepeatedInFullByTheNextOne) {
     const std::string directory = dir.makeDir("proj");
     dir.write("proj/epsg-axisorder.csv", axisContent);
-    EXPECT_EQ(failureOf(initFromVariable, directory), fileNotFound("epsg", directory));
+    EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(directory); }),
+              fileNotFound("epsg", directory));
     dir.write("proj/epsg", epsgContent);
     initFromVariable(directory);
     EXPECT_TRUE(process::proj4DirectoryReady);

@@ -34,7 +34,7 @@
 #include <terravex/platform/parla.h>
 
 #include "ServingSupport.h"
-#include "projenv/TempDir.h"
+#include "support/TempDir.h"
 #include "support/TestSupport.h"
 
 using namespace Terravex;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <terravex/errors/TransformationException.h>
+
 namespace Terravex {
 namespace test {
 
@@ -24,6 +26,18 @@ void loadFixtureAxisOrders();
 // The PROJ string the fixture's epsg file holds for code (between "<code>"
 // and "<>", trimmed); empty when the code is not listed.
 std::string fixtureProjString(unsigned int code);
+
+// The message of the Misconfigured that f throws, which must carry the code
+// "zqConfigurationError"; empty when f throws none.
+template <typename F> std::string misconfiguredMessage(F f) {
+    try {
+        f();
+    } catch (const Misconfigured& e) {
+        EXPECT_EQ("zqConfigurationError", e.getServiceExceptionCode());
+        return e.what();
+    }
+    return std::string();
+}
 
 // A test with PROJ pointed at the fixture directory and the fixture's axis
 // orders in the axis-order table.

@@ -2,10 +2,9 @@
 // it (directory and file checks, axis-order file), the axis orders agree with
 // EPSG for well-known codes, and PROJ reads back from its "epsg" file the
 // definitions PROJ's database gives.
-//   check_projdir DIR [--all]   (--all: read back every code of the file)
+//   check_projdir DIR
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <optional>
@@ -85,27 +84,14 @@ std::string reparsed(PJ_CONTEXT* context, const std::string& text) {
     return definition;
 }
 
-std::vector<unsigned int> codesOfFile(const std::string& path) {
-    std::vector<unsigned int> codes;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 1 && line[0] == '<') {
-            codes.push_back(static_cast<unsigned int>(std::strtoul(line.c_str() + 1, nullptr, 10)));
-        }
-    }
-    return codes;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: check_projdir DIR [--all]\n");
+        std::fprintf(stderr, "usage: check_projdir DIR\n");
         return 2;
     }
     const std::string directory = argv[1];
-    const bool all = argc > 2 && std::strcmp(argv[2], "--all") == 0;
 
     // The library's own set-up of the directory.
     try {
@@ -161,11 +147,8 @@ int main(int argc, char** argv) {
     // PROJ reads the definitions back from the file as its database gives them.
     PJ_CONTEXT* fileContext = makeContext(&directory);
     PJ_CONTEXT* databaseContext = makeContext(nullptr);
-    std::vector<unsigned int> codes = {4326, 4258, 3857, 25832, 31467, 2056, 27700, 28992,
-                                       3035, 4979, 4978, 3031,  32661, 2065, 5555,  5703};
-    if (all) {
-        codes = codesOfFile(directory + "/epsg");
-    }
+    const std::vector<unsigned int> codes = {4326, 4258, 3857, 25832, 31467, 2056, 27700, 28992,
+                                             3035, 4979, 4978, 3031,  32661, 2065, 5555,  5703};
     for (unsigned int code : codes) {
         // As the database writes it, or as PROJ writes it again after reading
         // that text (the last digit of a number can differ, and "+vunits" of a

@@ -13,7 +13,7 @@ class TempDir {
 public:
     TempDir()
         : path(boost::filesystem::temp_directory_path() /
-               boost::filesystem::unique_path("terravex-projenv-%%%%-%%%%-%%%%")) {
+               boost::filesystem::unique_path("terravex-test-%%%%-%%%%-%%%%")) {
         boost::filesystem::create_directories(path);
     }
     ~TempDir() {
