@@ -8,7 +8,6 @@
 #include <exception>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
