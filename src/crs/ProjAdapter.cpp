@@ -164,7 +164,7 @@ PJ* createOperation(const Definition& source, const Definition& target, int& err
 // looked up. The cache owns the operation from then on, also when this
 // throws.
 void insertBounded(process::OperationCache& cache, std::size_t capacity,
-                   const process::DefinitionPair& pair, PJ* operation) {
+                   process::DefinitionPair pair, PJ* operation) {
     std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
     while (!cache.operations.empty() && cache.operations.size() >= capacity) {
         const process::DefinitionPair oldest = cache.operationOrder.front();
@@ -192,7 +192,7 @@ void insertBounded(process::OperationCache& cache, std::size_t capacity,
 // one looked up. The last pair is checked inline, the map out of line.
 PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair);
 
-inline PJ* cached(process::OperationCache& cache, const process::DefinitionPair& pair) {
+inline PJ* cached(process::OperationCache& cache, process::DefinitionPair pair) {
     if (cache.lastOperation != nullptr && cache.lastPair == pair) {
         return static_cast<PJ*>(cache.lastOperation);
     }
