@@ -21,6 +21,11 @@ namespace {
 constexpr int maxRounds = 16;
 // Spins before a waiting thread starts yielding its time slice.
 constexpr unsigned int spinsBeforeYield = 4096;
+// Spins between two looks of a waiting thread at its slot. Every look pulls
+// the slot's line back from the holder, which then waits for it again when
+// it writes the result; looking less often lets the holder run the posted
+// jobs faster, at the cost of a waiter noticing its result a little later.
+constexpr unsigned int pausesBetweenLooks = 16;
 
 } // namespace
 
@@ -66,6 +71,12 @@ void ProjLock::runPosted() noexcept {
         std::uint64_t bits = posted.exchange(0, std::memory_order_acquire);
         if (bits == 0) {
             return;
+        }
+        // Each taken slot's line sits in its waiting thread's cache: ask for
+        // all of them at once, for writing, so that their transfers overlap
+        // the jobs run before them instead of stalling each job in turn.
+        for (std::uint64_t ahead = bits; ahead != 0; ahead &= ahead - 1) {
+            __builtin_prefetch(&slots[__builtin_ctzll(ahead)], 1);
         }
         while (bits != 0) {
             const unsigned int index = static_cast<unsigned int>(__builtin_ctzll(bits));
@@ -129,7 +140,9 @@ void ProjLock::run(Task task, void* job, std::size_t jobSize) {
             outcome = slot->state.load(std::memory_order_acquire);
             break;
         }
-        pause(spins);
+        for (unsigned int k = 0; k < pausesBetweenLooks; ++k) {
+            pause(spins);
+        }
     }
     std::memcpy(job, slot->job, jobSize);
     std::exception_ptr error;
