@@ -81,6 +81,11 @@ void ProjLock::runPosted() noexcept {
         while (bits != 0) {
             const unsigned int index = static_cast<unsigned int>(__builtin_ctzll(bits));
             bits &= bits - 1;
+            if (bits == 0) {
+                // The round's last job: the posting threads keep taking the
+                // posted set's line, so ask for it back while the job runs.
+                __builtin_prefetch(&posted, 1);
+            }
             Slot& slot = slots[index];
             // The job runs on a copy here and goes back in one burst, so
             // that the waiting thread's line moves as few times as possible.
