@@ -21,19 +21,22 @@ namespace {
 constexpr int maxRounds = 16;
 // Spins before a waiting thread starts yielding its time slice.
 constexpr unsigned int spinsBeforeYield = 4096;
-// Spins between two looks of a waiting thread at its slot. Every look pulls
-// the slot's line back from the holder, which then waits for it again when
-// it writes the result; looking less often lets the holder run the posted
-// jobs faster, at the cost of a waiter noticing its result a little later.
+// Spins between two looks of a waiting thread at its slot; once it yields,
+// it looks after every yield. Every look pulls the slot's line back from the
+// holder, which then waits for it again when it writes the result; looking
+// less often lets the holder run the posted jobs faster, at the cost of a
+// waiter noticing its result a little later.
 constexpr unsigned int pausesBetweenLooks = 16;
 
 } // namespace
 
-void ProjLock::pause(unsigned int& spins) {
+void ProjLock::pause(unsigned int& spins, unsigned int pauses) {
     if (spins < spinsBeforeYield) {
-        ++spins;
+        spins += pauses;
 #if defined(__x86_64__) || defined(__i386__)
-        _mm_pause();
+        for (unsigned int k = 0; k < pauses; ++k) {
+            _mm_pause();
+        }
 #endif
     } else {
         std::this_thread::yield();
@@ -145,9 +148,7 @@ void ProjLock::run(Task task, void* job, std::size_t jobSize) {
             outcome = slot->state.load(std::memory_order_acquire);
             break;
         }
-        for (unsigned int k = 0; k < pausesBetweenLooks; ++k) {
-            pause(spins);
-        }
+        pause(spins, pausesBetweenLooks);
     }
     std::memcpy(job, slot->job, jobSize);
     std::exception_ptr error;

@@ -68,7 +68,9 @@ private:
     Slot* claimSlot();
     // Runs the jobs posted so far; the caller holds the lock. Never throws.
     void runPosted() noexcept;
-    static void pause(unsigned int& spins);
+    // Waits before a waiting thread looks again: pauses spins while it is
+    // still spinning (spins counts them), one yield of its time slice after.
+    static void pause(unsigned int& spins, unsigned int pauses = 1);
 
     alignas(64) std::atomic<bool> held{false};
     // Bit i set: slot i holds a job that has not been taken yet.
