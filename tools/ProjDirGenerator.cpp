@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -55,7 +54,6 @@ Context makeContext() {
 
 enum class AxisOrder { none, eastNorth, northEast };
 
-// One EPSG code and what was found for it.
 // Why a code is not written; skipReasons holds the texts, in this order.
 enum class Skip : std::uint8_t { none, unreadable, noProjString, notExpressible, badCode };
 
@@ -67,6 +65,7 @@ const char* const skipReasons[] = {
     "code not a 32-bit number",
 };
 
+// One EPSG code and what was found for it.
 struct Entry {
     unsigned int code = 0;
     std::string codeText;
