@@ -9,8 +9,11 @@
 
 #include <proj.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -192,6 +195,46 @@ BENCHMARK(threadsTransformingParallel)
     ->Threads(8)
     ->UseRealTime();
 
+// The fastest per-point times of transformTo (4326 to target) and of raw
+// proj_trans on the same operation, in ns, over batches run in alternation:
+// the two are measured a few milliseconds apart, so that a change of the
+// shared machine's load falls on both instead of on one benchmark's
+// repetitions.
+struct PairedTimes {
+    double transformTo;
+    double raw;
+};
+
+PairedTimes pairedTimes(const AbstractCrs& target) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int batches = 50;
+    constexpr int points = 10000;
+    const AbstractCrs& source = *setup().wgs;
+    PJ* operation = setup().operation(source, target);
+    const PJ_COORD in = proj_coord(lon, lat, 0.0, HUGE_VAL);
+    PairedTimes best{HUGE_VAL, HUGE_VAL};
+    for (int batch = 0; batch < batches; ++batch) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            double x = lon, y = lat;
+            source.transformTo(&target, x, y);
+            benchmark::DoNotOptimize(x);
+            benchmark::DoNotOptimize(y);
+        }
+        const Clock::time_point middle = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            PJ_COORD out = proj_trans(operation, PJ_FWD, in);
+            benchmark::DoNotOptimize(out);
+        }
+        const Clock::time_point end = Clock::now();
+        best.transformTo = std::min(
+            best.transformTo, std::chrono::duration<double, std::nano>(middle - start).count());
+        best.raw =
+            std::min(best.raw, std::chrono::duration<double, std::nano>(end - middle).count());
+    }
+    return {best.transformTo / points, best.raw / points};
+}
+
 } // namespace
 
 // Runs every benchmark 10 times, in random order, unless told otherwise on
@@ -203,8 +246,16 @@ int main(int argc, char** argv) {
     }
 
     for (const char* code : {"25832", "31467"}) {
-        std::printf("transformTo/proj_trans 4326->%s: %.2f (goal <= 1.10)\n", code,
-                    reporter.time("transformTo", code) / reporter.time("rawProjTrans", code));
+        const double separate =
+            reporter.time("transformTo", code) / reporter.time("rawProjTrans", code);
+        if (std::isnan(separate)) {
+            continue;
+        }
+        const PairedTimes paired = pairedTimes(targetFor(std::atoi(code)));
+        std::printf("transformTo/proj_trans 4326->%s: %.2f in the runs above; %.2f in alternating "
+                    "batches (%.1f ns against %.1f ns) (goal <= 1.10)\n",
+                    code, separate, paired.transformTo / paired.raw, paired.transformTo,
+                    paired.raw);
     }
     std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
                 reporter.time("borrowedCopy"));
