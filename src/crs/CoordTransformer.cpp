@@ -496,7 +496,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
                                            second,           cz,
                                            stride,           errors};
                 ArrayJob job{&request, 0};
-                process::projLock.run(runArrayJob, &job, sizeof job);
+                process::projLock.run(runArrayJob, &job, sizeof job, ProjLock::Length::longJob);
                 failed = job.failed;
             }
             if (failed != 0 && results == nullptr) {

@@ -19,13 +19,15 @@ namespace {
 // Rounds of taking the posted jobs that one holder runs before it lets go;
 // jobs posted later are run by the next holder.
 constexpr int maxRounds = 16;
+// Results the holder keeps before it gives them back to their slots.
+constexpr unsigned int maxPendingResults = 16;
 // Spins before a waiting thread starts yielding its time slice.
 constexpr unsigned int spinsBeforeYield = 4096;
 // Spins between two looks of a waiting thread at its slot; once it yields,
 // it looks after every yield. Every look pulls the slot's line back from the
-// holder, which then waits for it again when it writes the result; looking
-// less often lets the holder run the posted jobs faster, at the cost of a
-// waiter noticing its result a little later.
+// holder, which then waits for it again when it gives the result back;
+// looking less often lets the holder run the posted jobs faster, at the cost
+// of a waiter noticing its result a little later.
 constexpr unsigned int pausesBetweenLooks = 16;
 
 } // namespace
@@ -70,44 +72,87 @@ ProjLock::Slot* ProjLock::claimSlot() {
 }
 
 void ProjLock::runPosted() noexcept {
-    for (int round = 0; round < maxRounds; ++round) {
-        std::uint64_t bits = posted.exchange(0, std::memory_order_acquire);
-        if (bits == 0) {
-            return;
+    // Results of short jobs run here that have not gone back to their slots
+    // yet. A waiting thread keeps looking at its slot, which takes the line
+    // away from this thread; writing a result then waits for the line, and
+    // every write after it waits too. Results go back a few at a time, so
+    // that their lines travel together and the holder waits once for all of
+    // them.
+    struct Result {
+        Slot* slot;
+        std::uint8_t outcome;
+        alignas(8) unsigned char job[maxJobSize];
+    };
+    Result results[maxPendingResults];
+    unsigned int pending = 0;
+    auto giveBack = [&] {
+        for (unsigned int k = 0; k < pending; ++k) {
+            Slot& slot = *results[k].slot;
+            std::memcpy(slot.job, results[k].job, slot.jobSize);
+            slot.state.store(results[k].outcome, std::memory_order_release);
         }
-        // Each taken slot's line sits in its waiting thread's cache: ask for
-        // all of them at once, for writing, so that their transfers overlap
-        // the jobs run before them instead of stalling each job in turn.
-        for (std::uint64_t ahead = bits; ahead != 0; ahead &= ahead - 1) {
-            __builtin_prefetch(&slots[__builtin_ctzll(ahead)], 1);
+        pending = 0;
+    };
+    // Each taken slot's line sits in its waiting thread's cache: ask for all
+    // of them at once, for writing, so that their transfers overlap each
+    // other and the job run before them.
+    auto prefetchSlots = [this](std::uint64_t taken) {
+        for (; taken != 0; taken &= taken - 1) {
+            __builtin_prefetch(&slots[__builtin_ctzll(taken)], 1);
         }
+    };
+
+    std::uint64_t bits = posted.exchange(0, std::memory_order_acquire);
+    prefetchSlots(bits);
+    for (int round = 0; round < maxRounds && bits != 0; ++round) {
+        const bool last = round + 1 == maxRounds;
+        std::uint64_t next = 0;
         while (bits != 0) {
             const unsigned int index = static_cast<unsigned int>(__builtin_ctzll(bits));
             bits &= bits - 1;
             if (bits == 0) {
-                // The round's last job: the posting threads keep taking the
-                // posted set's line, so ask for it back while the job runs.
-                __builtin_prefetch(&posted, 1);
+                // Before the round's last job: take the jobs posted for the
+                // next round and ask for their slots, and give the round's
+                // other results back, so that those lines travel while the
+                // last job runs and its waiting threads can post again.
+                if (!last) {
+                    next = posted.exchange(0, std::memory_order_acquire);
+                    prefetchSlots(next);
+                }
+                giveBack();
+            } else if (pending == maxPendingResults) {
+                giveBack();
             }
             Slot& slot = slots[index];
-            // The job runs on a copy here and goes back in one burst, so
-            // that the waiting thread's line moves as few times as possible.
-            alignas(8) unsigned char job[maxJobSize];
-            std::memcpy(job, slot.job, slot.jobSize);
-            std::uint8_t outcome = done;
+            Result& result = results[pending++];
+            result.slot = &slot;
+            result.outcome = done;
+            // The job runs on a copy here, so that the waiting thread's line
+            // moves as few times as possible.
+            std::memcpy(result.job, slot.job, slot.jobSize);
             try {
-                slot.task(job);
+                slot.task(result.job);
             } catch (...) {
                 errors[index] = std::current_exception();
-                outcome = failed;
+                result.outcome = failed;
             }
-            std::memcpy(slot.job, job, slot.jobSize);
-            slot.state.store(outcome, std::memory_order_release);
+            if (slot.length == Length::longJob) {
+                // Its caller has waited long enough already.
+                giveBack();
+            }
         }
+        giveBack();
+        if (next == 0 && !last) {
+            // Nothing had been posted before the last job: what came while
+            // it ran.
+            next = posted.exchange(0, std::memory_order_acquire);
+            prefetchSlots(next);
+        }
+        bits = next;
     }
 }
 
-void ProjLock::run(Task task, void* job, std::size_t jobSize) {
+void ProjLock::run(Task task, void* job, std::size_t jobSize, Length length) {
     Slot* slot = nullptr;
     if (!try_lock()) {
         slot = jobSize <= maxJobSize ? claimSlot() : nullptr;
@@ -131,6 +176,7 @@ void ProjLock::run(Task task, void* job, std::size_t jobSize) {
     }
 
     slot->task = task;
+    slot->length = length;
     slot->jobSize = static_cast<std::uint32_t>(jobSize);
     std::memcpy(slot->job, job, jobSize);
     slot->state.store(waiting, std::memory_order_relaxed);

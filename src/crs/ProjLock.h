@@ -29,12 +29,18 @@ public:
     ProjLock(const ProjLock&) = delete;
     ProjLock& operator=(const ProjLock&) = delete;
 
+    // How long a job runs, for when its result goes back to a waiting
+    // caller: the results of short jobs (one point) go back a few at a time,
+    // so that the holder waits for the callers' cache lines once for several
+    // jobs; a long job's (a batch) goes back as soon as it has run.
+    enum class Length : std::uint8_t { shortJob, longJob };
+
     // Runs task(job) while no other task or holder of this lock runs,
     // possibly on another thread that holds the lock; returns when it has
     // run. job points to jobSize (at most maxJobSize) bytes of a trivially
     // copyable object. An exception of task reaches the caller, the lock
     // released.
-    void run(Task task, void* job, std::size_t jobSize);
+    void run(Task task, void* job, std::size_t jobSize, Length length = Length::shortJob);
 
     // Plain exclusive use, for one-off work under the lock. unlock() first
     // runs the jobs posted meanwhile.
@@ -59,6 +65,7 @@ private:
     struct alignas(64) Slot {
         std::atomic<bool> claimed{false};
         std::atomic<std::uint8_t> state{idle};
+        Length length = Length::shortJob;
         std::uint32_t jobSize = 0;
         Task task = nullptr;
         alignas(8) unsigned char job[maxJobSize];

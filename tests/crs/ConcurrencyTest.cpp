@@ -77,7 +77,10 @@ TEST(CrsConcurrency, ProjLockRunsOneJobAtATimeAndHandsEachCallerItsResult) {
                         seen[std::stol(e.what())].fetch_add(1);
                     }
                 } else {
-                    lock.run(countUnderLock, &job, sizeof job);
+                    // Short and long jobs give their results back at
+                    // different times; both must reach their callers.
+                    lock.run(countUnderLock, &job, sizeof job,
+                             i % 3 == 0 ? ProjLock::Length::longJob : ProjLock::Length::shortJob);
                     seen[job.seen].fetch_add(1);
                 }
             }
