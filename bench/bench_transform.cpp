@@ -195,11 +195,11 @@ BENCHMARK(threadsTransformingParallel)
     ->Threads(8)
     ->UseRealTime();
 
-// The fastest per-point times of transformTo (4326 to target) and of raw
-// proj_trans on the same operation, in ns, over batches run in alternation:
-// the two are measured a few milliseconds apart, so that a change of the
-// shared machine's load falls on both instead of on one benchmark's
-// repetitions.
+// The fastest per-point times of transformTo (4326 to target, under the PROJ
+// lock as in the transformTo benchmark) and of raw proj_trans on the same
+// operation, in ns, over batches run in alternation: the two are measured a
+// few milliseconds apart, so that a change of the shared machine's load
+// falls on both instead of on one benchmark's repetitions.
 struct PairedTimes {
     double transformTo;
     double raw;
@@ -207,6 +207,9 @@ struct PairedTimes {
 
 PairedTimes pairedTimes(const AbstractCrs& target) {
     using Clock = std::chrono::steady_clock;
+    // The benchmarks run in random order; the last may have left parallel
+    // mode on.
+    Proj4Transformer::setParallelTransformation(false);
     constexpr int batches = 50;
     constexpr int points = 10000;
     const AbstractCrs& source = *setup().wgs;
