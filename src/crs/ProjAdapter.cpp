@@ -6,6 +6,7 @@
 #include "crs/ProjAdapter.h"
 
 #include <proj.h>
+#include <proj_experimental.h>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,151 @@ const PJ* anyOperation(const process::OperationCache& cache) {
                                     : static_cast<const PJ*>(cache.operations.begin()->second);
 }
 
+using OwnedObject = std::unique_ptr<PJ, PJ* (*)(PJ*)>;
+
+OwnedObject owned(PJ* object) {
+    return OwnedObject(object, proj_destroy);
+}
+
+// The CRS whose coordinate system a definition's coordinates follow: the
+// source of a bound CRS, the first part of a compound one.
+OwnedObject horizontalCrs(PJ_CONTEXT* context, const PJ* crs) {
+    switch (proj_get_type(crs)) {
+    case PJ_TYPE_BOUND_CRS:
+        return owned(proj_get_source_crs(context, crs));
+    case PJ_TYPE_COMPOUND_CRS:
+        return owned(proj_crs_get_sub_crs(context, crs, 0));
+    default:
+        return owned(proj_clone(context, crs));
+    }
+}
+
+// Whether PROJ takes and gives the coordinates of crs north or south first
+// (as "+axis=swu" has it): PROJ follows the axis order a definition states.
+bool runsNorthFirst(PJ_CONTEXT* context, const PJ* crs) {
+    const OwnedObject horizontal = horizontalCrs(context, crs);
+    const OwnedObject cs =
+        owned(horizontal ? proj_crs_get_coordinate_system(context, horizontal.get()) : nullptr);
+    const char* first = nullptr;
+    const char* second = nullptr;
+    if (!cs || proj_cs_get_axis_count(context, cs.get()) < 2 ||
+        !proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, &first, nullptr, nullptr,
+                               nullptr, nullptr) ||
+        !proj_cs_get_axis_info(context, cs.get(), 1, nullptr, nullptr, &second, nullptr, nullptr,
+                               nullptr, nullptr) ||
+        first == nullptr || second == nullptr) {
+        return false;
+    }
+    const auto is = [](const char* direction, const char* a, const char* b) {
+        return std::strcmp(direction, a) == 0 || std::strcmp(direction, b) == 0;
+    };
+    return is(first, "north", "south") && is(second, "east", "west");
+}
+
+// PROJ 9.1 leaves out the datum shift of a geocentric definition
+// ("+proj=geocent ... +towgs84=") whatever the other side of an operation
+// is. Such a definition is reached through its geographic twin, the same
+// text with "+proj=longlat", whose shift PROJ applies: the twin of crs, or
+// null when crs is no geocentric CRS with a shift. As a geographic CRS with
+// a shift, the twin keeps the height a point starts with, as PROJ's own
+// operations between geographic and geocentric CRSs do.
+OwnedObject geographicTwin(PJ_CONTEXT* context, const PJ* crs) {
+    if (proj_get_type(crs) != PJ_TYPE_BOUND_CRS) {
+        return owned(nullptr);
+    }
+    const OwnedObject base = owned(proj_get_source_crs(context, crs));
+    const char* text = proj_as_proj_string(context, crs, PJ_PROJ_4, nullptr);
+    if (!base || proj_get_type(base.get()) != PJ_TYPE_GEOCENTRIC_CRS || text == nullptr) {
+        return owned(nullptr);
+    }
+    std::string twin;
+    std::size_t start = 0;
+    const std::string definition = text;
+    while (start < definition.size()) {
+        std::size_t end = definition.find(' ', start);
+        if (end == std::string::npos) {
+            end = definition.size();
+        }
+        std::string token = definition.substr(start, end - start);
+        start = end + 1;
+        if (token == "+proj=geocent") {
+            token = "+proj=longlat";
+        } else if (token.compare(0, 7, "+units=") == 0 || token.compare(0, 10, "+to_meter=") == 0) {
+            continue; // a geographic CRS counts in degrees
+        }
+        twin += (twin.empty() ? "" : " ") + token;
+    }
+    return owned(proj_create(context, twin.c_str()));
+}
+
+// Appends the steps of operation to pipeline (a "+proj=pipeline" text);
+// false when PROJ cannot write them.
+bool appendSteps(PJ_CONTEXT* context, const PJ* operation, std::string& pipeline) {
+    const char* text = operation != nullptr
+                           ? proj_as_proj_string(context, operation, PJ_PROJ_5, nullptr)
+                           : nullptr;
+    if (text == nullptr) {
+        return false;
+    }
+    static const char pipelineStart[] = "+proj=pipeline +step ";
+    if (std::strncmp(text, pipelineStart, sizeof pipelineStart - 1) == 0) {
+        pipeline += text + (sizeof "+proj=pipeline" - 1);
+        return true;
+    }
+    if (std::strncmp(text, "+proj=pipeline", sizeof "+proj=pipeline" - 1) == 0) {
+        return false; // options of the whole pipeline
+    }
+    pipeline += std::string(" +step ") + text;
+    return true;
+}
+
+// The operation from source to target, easting or longitude first on both
+// sides: PROJ's operation between the two (or their geographic twins), with
+// the conversions from and to the twins and the axis exchanges that the
+// definitions need, as one pipeline. Null when PROJ cannot create it.
+PJ* combinedOperation(PJ_CONTEXT* context, const PJ* source, const PJ* target) {
+    OwnedObject sourceTwin = geographicTwin(context, source);
+    OwnedObject targetTwin = geographicTwin(context, target);
+    if (sourceTwin && targetTwin) {
+        // Between two geocentric CRSs the shifts apply in space, heights
+        // and all: the twins are taken as three-dimensional.
+        sourceTwin = owned(proj_crs_promote_to_3D(context, nullptr, sourceTwin.get()));
+        targetTwin = owned(proj_crs_promote_to_3D(context, nullptr, targetTwin.get()));
+        if (!sourceTwin || !targetTwin) {
+            return nullptr;
+        }
+    }
+    PJ* operation =
+        proj_create_crs_to_crs_from_pj(context, sourceTwin ? sourceTwin.get() : source,
+                                       targetTwin ? targetTwin.get() : target, nullptr, nullptr);
+    const bool exchangeSource = runsNorthFirst(context, source);
+    const bool exchangeTarget = runsNorthFirst(context, target);
+    if (operation == nullptr || !(sourceTwin || targetTwin || exchangeSource || exchangeTarget)) {
+        return operation;
+    }
+    const OwnedObject core = owned(operation);
+    std::string pipeline = "+proj=pipeline";
+    if (exchangeSource) {
+        pipeline += " +step +proj=axisswap +order=2,1";
+    }
+    bool written = true;
+    if (sourceTwin) {
+        const OwnedObject toTwin = owned(
+            proj_create_crs_to_crs_from_pj(context, source, sourceTwin.get(), nullptr, nullptr));
+        written = appendSteps(context, toTwin.get(), pipeline);
+    }
+    written = written && appendSteps(context, core.get(), pipeline);
+    if (targetTwin && written) {
+        const OwnedObject fromTwin = owned(
+            proj_create_crs_to_crs_from_pj(context, targetTwin.get(), target, nullptr, nullptr));
+        written = appendSteps(context, fromTwin.get(), pipeline);
+    }
+    if (exchangeTarget) {
+        pipeline += " +step +proj=axisswap +order=2,1";
+    }
+    return written ? proj_create(context, pipeline.c_str()) : nullptr;
+}
+
 // Creates the operation from source to target, longitude/easting first.
 // Returns null and sets error on failure.
 PJ* createOperation(const Definition& source, const Definition& target, int& error) {
@@ -141,12 +287,7 @@ PJ* createOperation(const Definition& source, const Definition& target, int& err
         error = PROJ_ERR_OTHER;
         return nullptr;
     }
-    PJ* operation = nullptr;
-    PJ* found = proj_create_crs_to_crs_from_pj(context, source.crs, target.crs, nullptr, nullptr);
-    if (found != nullptr) {
-        operation = proj_normalize_for_visualization(context, found);
-        proj_destroy(found);
-    }
+    PJ* operation = combinedOperation(context, source.crs, target.crs);
     if (operation == nullptr) {
         error = proj_context_errno(context);
         if (error == 0) {
@@ -165,7 +306,7 @@ PJ* createOperation(const Definition& source, const Definition& target, int& err
 // throws.
 void insertBounded(process::OperationCache& cache, std::size_t capacity,
                    process::DefinitionPair pair, PJ* operation) {
-    std::unique_ptr<PJ, PJ* (*)(PJ*)> owned(operation, proj_destroy);
+    OwnedObject ownedOperation = owned(operation);
     while (!cache.operations.empty() && cache.operations.size() >= capacity) {
         const process::DefinitionPair oldest = cache.operationOrder.front();
         auto dropped = cache.operations.find(oldest);
@@ -183,7 +324,7 @@ void insertBounded(process::OperationCache& cache, std::size_t capacity,
         cache.operationOrder.pop_back();
         throw;
     }
-    owned.release();
+    ownedOperation.release();
     cache.lastPair = pair;
     cache.lastOperation = operation;
 }
