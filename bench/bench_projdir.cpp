@@ -1,5 +1,6 @@
 // Time to write a full PROJ directory from PROJ's database with the
-// generator of "terravex projdir", by number of worker processes.
+// generator of "terravex projdir", self-check included, by number of worker
+// processes.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -22,6 +23,8 @@ void writeProjDirectory(benchmark::State& state) {
     }
     state.counters["definitions"] = static_cast<double>(report.definitions);
     state.counters["axis_orders"] = static_cast<double>(report.axisOrders);
+    state.counters["within_1cm"] = static_cast<double>(report.check.withinCentimetre);
+    state.counters["measured"] = static_cast<double>(report.check.measured);
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 }
@@ -29,7 +32,6 @@ void writeProjDirectory(benchmark::State& state) {
 // The work runs in worker processes, so only wall-clock time means anything.
 BENCHMARK(writeProjDirectory)
     ->ArgName("jobs")
-    ->Arg(1)
     ->Arg(4)
     ->Arg(8)
     ->Iterations(1)

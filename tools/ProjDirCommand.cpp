@@ -24,19 +24,19 @@ unsigned int defaultJobs() {
 // A one-line progress bar redrawn in place on stderr.
 class ProgressBar {
 public:
-    void draw(std::size_t done, std::size_t total) {
+    void draw(const char* stage, std::size_t done, std::size_t total) {
         const int width = 40;
         const int filled = total == 0 ? width : static_cast<int>(done * width / total);
         const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %zu/%zu CRS", filled,
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%% %zu/%zu CRS %-8s", filled,
                      "========================================", width - filled, "", percent, done,
-                     total);
+                     total, stage);
         std::fflush(stderr);
         drawn = true;
     }
     void clear() {
         if (drawn) {
-            std::fprintf(stderr, "\r%70s\r", "");
+            std::fprintf(stderr, "\r%80s\r", "");
             std::fflush(stderr);
             drawn = false;
         }
@@ -55,13 +55,18 @@ int run(const ProjDirOptions& options) {
     ProgressBar bar;
     ProgressFunction progress;
     if (isatty(STDERR_FILENO)) {
-        progress = [&bar](std::size_t done, std::size_t total) { bar.draw(done, total); };
+        progress = [&bar](const char* stage, std::size_t done, std::size_t total) {
+            bar.draw(stage, done, total);
+        };
     }
     try {
         const ProjDirReport report =
             generateProjDirectory(options.directory, options.jobs, progress);
         bar.clear();
-        std::cout << summaryLine(report, options.directory) << std::endl;
+        for (const std::string& line : summaryLines(report, options.directory)) {
+            std::cout << line << "\n";
+        }
+        std::cout.flush();
         return EXIT_ALL_DONE;
     } catch (const std::exception& e) {
         bar.clear();
@@ -81,7 +86,7 @@ void addProjDirCommand(CLI::App& app) {
         ->required();
     command
         ->add_option("-j,--jobs", options->jobs,
-                     "Worker processes reading the database (default: " +
+                     "Worker processes reading the database and checking the result (default: " +
                          std::to_string(options->jobs) + ")")
         ->type_name("N")
         ->check(CLI::Range(1u, 256u));

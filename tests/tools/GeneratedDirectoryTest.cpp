@@ -1,6 +1,7 @@
 // A PROJ directory written by "terravex projdir" in use: a server's request
-// served end to end with it and checked against cs2cs, the axis orders it
-// gives against PROJ's own answer, and the generator's progress bar and
+// served end to end with it and checked against cs2cs, the datum shifts it
+// carries (against cs2cs and pinned by transformed points), the axis orders
+// it gives against PROJ's own answer, and the generator's progress bar and
 // summary on a terminal.
 #include <cerrno>
 #include <cmath>
@@ -111,6 +112,100 @@ TEST_F(GeneratedDirectory, ServesTheRoadOfOneRequestAsCs2csDoes) {
         ASSERT_GE(eastingNorthing.size(), 2u);
         EXPECT_NEAR(x, eastingNorthing[0], 1e-5);
         EXPECT_NEAR(y, eastingNorthing[1], 1e-5);
+    }
+}
+
+// Where a datum has several transformations to WGS 84, the definition
+// carries the one PROJ's database chooses for the CRS's area of use; these
+// points lie where cs2cs (PROJ on EPSG codes, per point) chooses the same.
+// Each kind of shift the generator writes: Helmerts given in either
+// direction and convention, a grid (BETA2007, installed with proj-data), a
+// datum PROJ names with grids that are missing (NAD27), a numeric prime
+// meridian (MGI (Ferro)), axes that count southwards and westwards, a
+// geocentric CRS.
+const struct ShiftCase {
+    unsigned int code;
+    const char* point; // in EPSG:4326's order: latitude, longitude[, height]
+    double tolerance;  // 1 cm in the CRS's unit
+    const char* shift; // what the case is about
+} shiftCases[] = {
+    {27700, "51.5 -0.12", 0.01, "OSGB36: a Helmert among several candidates"},
+    {28992, "52.37 4.9", 0.01, "Amersfoort: a Helmert among several candidates"},
+    {5514, "50.08 14.42", 0.01, "S-JTSK: coordinate-frame Helmert"},
+    {5513, "50.08 14.42", 0.01, "S-JTSK: southing, westing"},
+    {31467, "50.11 8.68", 0.01, "DHDN: the BETA2007 grid"},
+    {2056, "46.95 7.45", 0.01, "CH1903+"},
+    {30169, "35.68 139.77", 0.01, "Tokyo"},
+    {3371, "52 178", 0.01, "NAD27, whose +datum names missing grids"},
+    {26717, "40 -81", 0.01, "NAD27 in Ohio"},
+    {6991, "31.77 35.21", 0.01, "an inverse Helmert chained with another"},
+    {4805, "43.86 18.41", 1e-7, "MGI (Ferro): its prime meridian as the transformation turns it"},
+    {8045, "48.2 16.37", 0.01, "St. Stephen Grid: southing, westing PROJ does not write"},
+    {4473, "-12.8 45.15 0", 0.01, "Cadastre 1997, geocentric"},
+};
+
+TEST_F(GeneratedDirectory, TransformsAsCs2csDoesForEachKindOfDatumShift) {
+    if (!haveCs2cs()) {
+        GTEST_SKIP() << "cs2cs is not installed";
+    }
+    for (const ShiftCase& c : shiftCases) {
+        SCOPED_TRACE(std::to_string(c.code) + " (" + c.shift + ") at " + c.point);
+        const std::string target = "EPSG:" + std::to_string(c.code);
+        const clitest::RunResult ours = clitest::runTool(
+            {"transform", "--proj-dir", directory, "--precision", "10", "EPSG:4326", target},
+            std::string(c.point) + "\n");
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        const clitest::RunResult theirs =
+            clitest::runProgram(CS2CS_PROGRAM, {"-f", "%.10f", "EPSG:4326", target},
+                                std::string(c.point) + "\n", {"PROJ_NETWORK=OFF"});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        const std::vector<double> got = numbersOf(ours.out);
+        const std::vector<double> expected = numbersOf(theirs.out);
+        const std::size_t dimension = numbersOf(c.point).size();
+        ASSERT_EQ(got.size(), dimension) << ours.out;
+        ASSERT_GE(expected.size(), dimension) << theirs.out;
+        for (std::size_t i = 0; i < dimension; ++i) {
+            EXPECT_NEAR(got[i], expected[i], c.tolerance) << ours.out << " | " << theirs.out;
+        }
+    }
+}
+
+// The definitions pinned by where they put a point, with the datum shift
+// PROJ 9.1's database (EPSG 10.076) chooses and proj-data's grids: each was
+// tens to hundreds of metres off before the definitions carried PROJ's own
+// choice. In EPSG's axis order, within 1 cm (1e-7 degrees).
+TEST_F(GeneratedDirectory, DefinitionsPutPointsWherePinned) {
+    static const struct {
+        unsigned int code;
+        double latitude, longitude;
+        double x, y;
+        double tolerance;
+    } cases[] = {
+        {27700, 51.5, -0.12, 530591.1664, 179571.0654, 0.01},
+        {28992, 52.37, 4.9, 121819.3652, 487013.7615, 0.01},
+        {31467, 50.11, 8.68, 5552691.4042, 3477184.6877, 0.01},
+        {4277, 54.0, -2.5, 53.99981663, -2.49857107, 1e-7},
+        {3371, 52.0, 178.0, 568853.5553, 5761465.3785, 0.01},
+        {30169, 35.68, 139.77, -35856.3142, -5439.5810, 0.01},
+        {6991, 31.77, 35.21, 219982.9496, 630814.6128, 0.01},
+        {4805, 43.86, 18.41, 43.85992267, 36.07785890, 1e-7},
+        {31252, 47.07, 15.44, 216698.7680, 160067.5396, 0.01},
+    };
+    std::unique_ptr<Terravex::CrsConfig> config(
+        Terravex::CrsConfig::createDefaultConfigOrFromEnvVar());
+    config->setConfigProperty("Proj4ConfigDir", directory);
+    config->init();
+    const Terravex::CrsCreator& creator = config->getCreator();
+    const Terravex::Crs wgs84 = creator.createFromName("EPSG:4326", true, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Terravex::Crs crs =
+            creator.createFromName("EPSG:" + std::to_string(c.code), true, false);
+        double x = c.latitude;
+        double y = c.longitude;
+        wgs84->transformTo(crs, x, y);
+        EXPECT_NEAR(x, c.x, c.tolerance);
+        EXPECT_NEAR(y, c.y, c.tolerance);
     }
 }
 
@@ -239,18 +334,20 @@ TEST(ProjDirOnATerminal, DrawsAProgressBarClearsItAndPrintsTheSummary) {
     ASSERT_EQ(run.status, 0) << run.terminal;
 
     // Redrawn in place: each drawing starts with a carriage return and shows
-    // the bar, the percentage and the count; the last one 100%, and the line
+    // the bar, the percentage, the count and the stage (reading the
+    // database, then checking the result); the last one 100%, and the line
     // is blanked before the summary.
     EXPECT_EQ(run.terminal.rfind("\r[", 0), 0u) << run.terminal;
     EXPECT_NE(run.terminal.find("] 100% "), std::string::npos) << run.terminal;
-    EXPECT_NE(run.terminal.find(" CRS\r["), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" CRS reading \r["), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find(" CRS checking\r["), std::string::npos) << run.terminal;
     EXPECT_EQ(run.terminal.find('\n'), std::string::npos) << "the bar spans lines";
     const std::size_t blank = run.terminal.rfind('\r', run.terminal.size() - 2);
     ASSERT_NE(blank, std::string::npos);
     EXPECT_EQ(run.terminal.substr(blank),
               "\r" + std::string(run.terminal.size() - blank - 2, ' ') + "\r");
 
-    // The summary goes to standard output alone, on one line, and its counts
+    // The summary goes to standard output alone; its first line's counts
     // are the files':
     // "wrote D CRS definitions to DIR (axis orders for A[; W without ...]); skipped ..."
     const std::string& out = run.out;
@@ -276,7 +373,10 @@ TEST(ProjDirOnATerminal, DrawsAProgressBarClearsItAndPrintsTheSummary) {
         ASSERT_TRUE(expect(" without a north/south or east/west first axis")) << out;
     }
     ASSERT_TRUE(expect("); skipped ")) << out;
-    EXPECT_EQ(out.find('\n'), out.size() - 1) << "the summary is not one line";
+    // Then the datum shifts and the self-check, a line each.
+    EXPECT_NE(out.find("\ndatum shifts as PROJ chooses them: "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nself-check against PROJ's own choice"), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
     EXPECT_EQ(countLines(target + "/epsg", '<'), definitions);
     EXPECT_EQ(countLines(target + "/epsg-axisorder.csv", '\0'), axisOrders);
     EXPECT_EQ(axisOrders + without, definitions);

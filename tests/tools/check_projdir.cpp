@@ -1,18 +1,22 @@
 // Checks a PROJ directory written by "terravex projdir": the library accepts
 // it (directory and file checks, axis-order file), the axis orders agree with
-// EPSG for well-known codes, and PROJ reads back from its "epsg" file the
-// definitions PROJ's database gives.
+// EPSG for well-known codes, PROJ reads back from its "epsg" file the
+// definitions written there, and the directory holds exactly the grid files
+// those definitions name.
 //   check_projdir DIR
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <proj.h>
-#include <proj_experimental.h>
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/CrsCreator.h>
@@ -56,23 +60,36 @@ std::string fromInitFile(PJ_CONTEXT* context, unsigned int code) {
     return text;
 }
 
-// The PROJ string of the code in PROJ's database, with its datum shift to
-// WGS 84 where the database has a direct one.
-std::string databaseString(PJ_CONTEXT* context, unsigned int code) {
-    PJ* crs = proj_create_from_database(context, "EPSG", std::to_string(code).c_str(),
-                                        PJ_CATEGORY_CRS, 0, nullptr);
-    // Vertical CRSs are written unbound (PROJ drops their geoid grid when it
-    // reads them from an init file).
-    PJ* bound = crs && proj_get_type(crs) != PJ_TYPE_VERTICAL_CRS
-                    ? proj_crs_create_bound_crs_to_WGS84(context, crs, nullptr)
-                    : nullptr;
-    std::string text = projString(context, bound);
-    if (text.empty()) {
-        text = projString(context, crs);
+// The definitions of the "epsg" file by code, and the grid files their
+// "+nadgrids=" name.
+std::map<unsigned int, std::string> readEpsgFile(const std::string& path,
+                                                 std::set<std::string>& grids) {
+    std::map<unsigned int, std::string> definitions;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() < 2 || line[0] != '<' || line[1] < '0' || line[1] > '9') {
+            continue;
+        }
+        const std::size_t close = line.find("> ");
+        const std::size_t end = line.rfind(" <>");
+        if (close == std::string::npos || end == std::string::npos || end < close) {
+            continue;
+        }
+        const std::string definition = line.substr(close + 2, end - close - 2);
+        definitions[static_cast<unsigned int>(std::stoul(line.substr(1)))] = definition;
+        const std::size_t at = definition.find("+nadgrids=");
+        if (at != std::string::npos) {
+            std::istringstream list(definition.substr(at + 10, definition.find(' ', at) - at - 10));
+            std::string grid;
+            while (std::getline(list, grid, ',')) {
+                if (!grid.empty() && grid[0] != '@') { // "@": optional, such as PROJ's "@null"
+                    grids.insert(grid);
+                }
+            }
+        }
     }
-    proj_destroy(bound);
-    proj_destroy(crs);
-    return text;
+    return definitions;
 }
 
 // The definition PROJ builds from text in context, or "" when it cannot.
@@ -143,30 +160,61 @@ int main(int argc, char** argv) {
         }
     }
 
-    // PROJ reads the definitions back from the file as its database gives them.
+    // PROJ reads the definitions back from the file as they are written
+    // there, datum shifts included.
+    std::set<std::string> grids;
+    const std::map<unsigned int, std::string> written = readEpsgFile(directory + "/epsg", grids);
     PJ_CONTEXT* fileContext = makeContext(&directory);
-    PJ_CONTEXT* databaseContext = makeContext(nullptr);
     const std::vector<unsigned int> codes = {4326, 4258, 3857, 25832, 31467, 2056, 27700, 28992,
                                              3035, 4979, 4978, 3031,  32661, 2065, 5555,  5703};
     for (unsigned int code : codes) {
-        // As the database writes it, or as PROJ writes it again after reading
-        // that text (the last digit of a number can differ, and "+vunits" of a
-        // compound CRS is dropped).
+        const auto line = written.find(code);
+        // As written, or as PROJ writes it again after reading that text (the
+        // last digit of a number can differ).
         const std::string read = fromInitFile(fileContext, code);
-        const std::string expected = databaseString(databaseContext, code);
-        if (read.empty() || (read != expected && read != reparsed(fileContext, expected))) {
+        if (line == written.end() || read.empty() ||
+            (read != line->second && read != reparsed(fileContext, line->second))) {
             fail("EPSG:" + std::to_string(code) + " reads back as \"" + read +
-                 "\", the database gives \"" + expected + "\"");
+                 "\", the file holds \"" +
+                 (line != written.end() ? line->second : std::string("nothing")) + "\"");
         }
     }
-    if (fromInitFile(fileContext, 31467).find("+towgs84=598.1,73.7,418.2") == std::string::npos) {
+    // The shifts PROJ's database chooses: OSGB36's Helmert, and for DHDN
+    // the BETA2007 grid where it is installed, else a Helmert.
+    if (fromInitFile(fileContext, 27700).find("+towgs84=446.448,-125.157,542.06") ==
+        std::string::npos) {
+        fail("EPSG:27700 lacks the datum shift PROJ chooses");
+    }
+    const std::string dhdn = fromInitFile(fileContext, 31467);
+    if (dhdn.find("+towgs84=") == std::string::npos &&
+        dhdn.find("+nadgrids=") == std::string::npos) {
         fail("EPSG:31467 lost its datum shift to WGS 84");
+    }
+    // Exactly the grids the definitions name, as regular files.
+    std::set<std::string> present;
+    for (const auto& file : std::filesystem::directory_iterator(directory)) {
+        const std::string name = file.path().filename().string();
+        if (name != "epsg" && name != "epsg-axisorder.csv") {
+            present.insert(name);
+            if (!file.is_regular_file()) {
+                fail(name + " in the directory is not a regular file");
+            }
+        }
+    }
+    if (present != grids) {
+        std::string named, held;
+        for (const std::string& grid : grids) {
+            named += " " + grid;
+        }
+        for (const std::string& grid : present) {
+            held += " " + grid;
+        }
+        fail("the definitions name the grids" + named + ", the directory holds" + held);
     }
     if (!fromInitFile(fileContext, 4294967295u).empty()) {
         fail("a code missing from the file was found elsewhere");
     }
     proj_context_destroy(fileContext);
-    proj_context_destroy(databaseContext);
 
     if (failures == 0) {
         std::printf("check_projdir: %zu codes read back, %zu axis orders\n", codes.size(), rows);

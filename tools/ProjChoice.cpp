@@ -1,0 +1,173 @@
+#include "ProjChoice.h"
+
+#include <cmath>
+#include <memory>
+
+namespace tool {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// Metres per degree of latitude (and of longitude at the equator) on the
+// WGS 84 semi-major axis.
+constexpr double metresPerDegree = 6378137.0 * pi / 180.0;
+
+struct AreaDeleter {
+    void operator()(PJ_AREA* area) const { proj_area_destroy(area); }
+};
+
+// The CRS whose coordinate system gives the horizontal axes: the first
+// component of a compound CRS, else the CRS itself.
+Object horizontalOf(PJ_CONTEXT* context, const PJ* crs) {
+    if (proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS) {
+        return Object(proj_crs_get_sub_crs(context, crs, 0));
+    }
+    return Object(proj_clone(context, crs));
+}
+
+bool isNorthSouth(const char* direction) {
+    const std::string text = direction != nullptr ? direction : "";
+    return text == "north" || text == "south";
+}
+
+// The shape of crs and the factor that turns its first axis's unit into
+// degrees (angles) or leaves it (lengths); false when it has no
+// coordinate system PROJ describes.
+bool shapeOf(PJ_CONTEXT* context, const PJ* crs, CrsShape& shape, double& toDegrees) {
+    const Object horizontal = horizontalOf(context, crs);
+    if (!horizontal) {
+        return false;
+    }
+    const PJ_TYPE type = proj_get_type(horizontal.get());
+    const Object cs(proj_crs_get_coordinate_system(context, horizontal.get()));
+    double factor = 0.0;
+    const char* direction = nullptr;
+    if (!cs ||
+        !proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, &direction, &factor, nullptr,
+                               nullptr, nullptr) ||
+        !(factor > 0.0)) {
+        return false;
+    }
+    toDegrees = 1.0;
+    if (type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS) {
+        shape.kind = CrsShape::Kind::geographic;
+        shape.latitudeFirst = isNorthSouth(direction);
+        toDegrees = factor * 180.0 / pi; // the factor gives radians per unit
+    } else {
+        shape.kind =
+            type == PJ_TYPE_GEOCENTRIC_CRS ? CrsShape::Kind::geocentric : CrsShape::Kind::other;
+        shape.metresPerUnit = factor;
+    }
+    return true;
+}
+
+} // namespace
+
+double distanceInMetres(const CrsShape& shape, const double a[3], const double b[3]) {
+    switch (shape.kind) {
+    case CrsShape::Kind::geographic: {
+        const int lat = shape.latitudeFirst ? 0 : 1;
+        const int lon = 1 - lat;
+        double dLon = std::remainder(a[lon] - b[lon], 360.0);
+        const double dLat = a[lat] - b[lat];
+        dLon *= std::cos(a[lat] * pi / 180.0);
+        return std::hypot(dLat, dLon) * metresPerDegree;
+    }
+    case CrsShape::Kind::geocentric:
+        return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) * shape.metresPerUnit;
+    case CrsShape::Kind::other:
+        break;
+    }
+    return std::hypot(a[0] - b[0], a[1] - b[1]) * shape.metresPerUnit;
+}
+
+ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
+    ProjChoice choice;
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    if (!proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) ||
+        west < -1000.0) {
+        choice.failure = "no area of use";
+        return choice;
+    }
+    double toDegrees = 1.0;
+    if (!shapeOf(context, crs, choice.shape, toDegrees)) {
+        choice.failure = "no coordinate system";
+        return choice;
+    }
+    // The centre, also of an area across the antimeridian (west > east).
+    const double eastEnd = west > east ? east + 360.0 : east;
+    choice.longitude = (west + eastEnd) / 2.0;
+    if (choice.longitude > 180.0) {
+        choice.longitude -= 360.0;
+    }
+    choice.latitude = (south + north) / 2.0;
+
+    const std::unique_ptr<PJ_AREA, AreaDeleter> area(proj_area_create());
+    proj_area_set_bbox(area.get(), west, south, east, north);
+    const Object operations(
+        proj_create_crs_to_crs_from_pj(context, wgs84, crs, area.get(), nullptr));
+    if (!operations) {
+        choice.failure = "no operation from WGS 84";
+        return choice;
+    }
+    // EPSG:4326 is latitude first.
+    const PJ_COORD result = proj_trans(
+        operations.get(), PJ_FWD, proj_coord(choice.latitude, choice.longitude, 0.0, HUGE_VAL));
+    proj_errno_reset(operations.get());
+    if (!std::isfinite(result.v[0]) || !std::isfinite(result.v[1]) || !std::isfinite(result.v[2]) ||
+        result.v[0] == HUGE_VAL) {
+        choice.failure = "the operation fails at the centre";
+        return choice;
+    }
+    choice.operation.reset(proj_trans_get_last_used_operation(operations.get()));
+    if (!choice.operation) {
+        choice.failure = "no operation used";
+        return choice;
+    }
+    const bool angles = choice.shape.kind == CrsShape::Kind::geographic;
+    choice.point[0] = angles ? result.v[0] * toDegrees : result.v[0];
+    choice.point[1] = angles ? result.v[1] * toDegrees : result.v[1];
+    choice.point[2] = result.v[2];
+    choice.found = true;
+    return choice;
+}
+
+std::vector<std::string> missingPreferredGrids(PJ_CONTEXT* context, const PJ* wgs84,
+                                               const PJ* crs) {
+    std::vector<std::string> missing;
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    if (!proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) ||
+        west < -1000.0) {
+        return missing;
+    }
+    PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context, nullptr);
+    if (factory == nullptr) {
+        return missing;
+    }
+    // As proj_create_crs_to_crs asks, but keeping what needs absent grids.
+    proj_operation_factory_context_set_area_of_interest(context, factory, west, south, east, north);
+    proj_operation_factory_context_set_spatial_criterion(
+        context, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+    proj_operation_factory_context_set_grid_availability_use(context, factory,
+                                                             PROJ_GRID_AVAILABILITY_IGNORED);
+    PJ_OBJ_LIST* operations = proj_create_operations(context, wgs84, crs, factory);
+    proj_operation_factory_context_destroy(factory);
+    const Object preferred(operations != nullptr && proj_list_get_count(operations) > 0
+                               ? proj_list_get(context, operations, 0)
+                               : nullptr);
+    proj_list_destroy(operations);
+    const int count =
+        preferred ? proj_coordoperation_get_grid_used_count(context, preferred.get()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        int available = 1;
+        if (proj_coordoperation_get_grid_used(context, preferred.get(), i, &name, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, &available) &&
+            !available && name != nullptr) {
+            missing.emplace_back(name);
+        }
+    }
+    return missing;
+}
+
+} // namespace tool
