@@ -85,7 +85,7 @@ ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
     ProjChoice choice;
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
     if (!proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) ||
-        west < -1000.0) {
+        !(west > -1000.0)) {
         choice.failure = "no area of use";
         return choice;
     }
@@ -137,7 +137,7 @@ std::vector<std::string> missingPreferredGrids(PJ_CONTEXT* context, const PJ* wg
     std::vector<std::string> missing;
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
     if (!proj_get_area_of_use(context, crs, &west, &south, &east, &north, nullptr) ||
-        west < -1000.0) {
+        !(west > -1000.0)) {
         return missing;
     }
     PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context, nullptr);
