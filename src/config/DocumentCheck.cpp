@@ -1,8 +1,12 @@
-// Follows the elements the way the XML reader does: comments, CDATA
-// sections, processing instructions and declarations (with an internal
-// subset in brackets) are skipped, quoted attribute values may hold any
-// character, and a tag ending in "/>" opens nothing. Constructs left
-// unterminated end the check; the reader reports them.
+// Walks the document with the grammar of Boost.PropertyTree's XML reader
+// (RapidXML with whitespace trimming and comment nodes), without recursion:
+// the same byte classes for names and whitespace, the same constructs
+// skipped the same way (the XML declaration and processing instructions to
+// "?>", comments to "-->", CDATA to "]]>", "<!DOCTYPE " with its bracketed
+// subset, any other "<!" to the first '>'), attributes and element contents
+// as the reader reads them. Where the reader would stop with an error, the
+// check stops with the same message first, so no document reaches the
+// reader with a structure the check has not seen.
 #include "config/DocumentCheck.h"
 
 #include <algorithm>
@@ -16,106 +20,231 @@ namespace config {
 
 namespace {
 
-bool startsWith(const std::string& text, std::size_t pos, const char* prefix) {
-    return text.compare(pos, std::strlen(prefix), prefix) == 0;
+bool isWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool isNameEnd(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>';
+// A character of an element name: anything but whitespace, '/', '>', '?'
+// and the end of the data.
+bool isNameCharacter(char c) {
+    return c != '\0' && !isWhitespace(c) && c != '/' && c != '>' && c != '?';
 }
 
-// The position after the first occurrence of terminator at or after from.
-std::size_t after(const std::string& text, std::size_t from, const char* terminator) {
-    const std::size_t found = text.find(terminator, from);
-    return found == std::string::npos ? found : found + std::strlen(terminator);
+// A character of an attribute name: also not '!', '<' or '='.
+bool isAttributeNameCharacter(char c) {
+    return isNameCharacter(c) && c != '!' && c != '<' && c != '=';
 }
 
-[[noreturn]] void fail(const std::string& text, std::size_t pos, const std::string& message) {
-    const long line = static_cast<long>(std::count(text.begin(), text.begin() + pos, '\n') + 1);
-    throw boost::property_tree::xml_parser_error(message, std::string(), line);
-}
+// The document as the reader sees it: its bytes up to the first NUL, where
+// the reader's data ends.
+class Walker {
+public:
+    Walker(const std::string& text, unsigned int maxDepth) : text(text), maxDepth(maxDepth) {}
+
+    void walk() {
+        // A UTF-8 byte order mark.
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            pos = 3;
+        }
+        for (;;) {
+            skipWhitespace();
+            if (at() == '\0') {
+                if (pos < text.size()) {
+                    // After the root: the reader would leave the rest unread.
+                    fail("unexpected end of data");
+                }
+                return;
+            }
+            if (at() != '<') {
+                fail("expected <");
+            }
+            ++pos;
+            node();
+            contents();
+        }
+    }
+
+private:
+    // The character at the position; '\0' past the end.
+    char at(std::size_t offset = 0) const {
+        return pos + offset < text.size() ? text[pos + offset] : '\0';
+    }
+
+    void skipWhitespace() {
+        while (isWhitespace(at())) {
+            ++pos;
+        }
+    }
+
+    // Moves past the first terminator from the position on.
+    void skipPast(const char* terminator) {
+        const std::size_t found = text.find(terminator, pos);
+        const std::size_t nul = text.find('\0', pos);
+        if (found == std::string::npos || (nul != std::string::npos && nul < found)) {
+            pos = std::min(nul, text.size());
+            fail("unexpected end of data");
+        }
+        pos = found + std::strlen(terminator);
+    }
+
+    bool startsWith(const char* prefix) const {
+        return text.compare(pos, std::strlen(prefix), prefix) == 0;
+    }
+
+    // A node, just after its '<'. An element with contents stays open.
+    void node() {
+        if (at() == '?') {
+            // The XML declaration or a processing instruction.
+            ++pos;
+            skipPast("?>");
+        } else if (startsWith("!--")) {
+            pos += 3;
+            skipPast("-->");
+        } else if (startsWith("![CDATA[")) {
+            pos += 8;
+            skipPast("]]>");
+        } else if (startsWith("!DOCTYPE") && isWhitespace(at(8))) {
+            pos += 9;
+            doctype();
+        } else if (at() == '!') {
+            // Any other "<!": skipped to the first '>'.
+            ++pos;
+            skipPast(">");
+        } else {
+            element();
+        }
+    }
+
+    void doctype() {
+        while (at() != '>') {
+            if (at() == '\0') {
+                fail("unexpected end of data");
+            }
+            if (at() == '[') {
+                ++pos;
+                for (int depth = 1; depth > 0; ++pos) {
+                    if (at() == '[') {
+                        ++depth;
+                    } else if (at() == ']') {
+                        --depth;
+                    } else if (at() == '\0') {
+                        fail("unexpected end of data");
+                    }
+                }
+            } else {
+                ++pos;
+            }
+        }
+        ++pos;
+    }
+
+    void element() {
+        // An empty element takes the reader one level down too.
+        if (open.size() + 1 > maxDepth) {
+            fail("elements nested more than " + std::to_string(maxDepth) + " levels deep");
+        }
+        const std::size_t nameStart = pos;
+        while (isNameCharacter(at())) {
+            ++pos;
+        }
+        if (pos == nameStart) {
+            fail("expected element name");
+        }
+        const std::string name = text.substr(nameStart, pos - nameStart);
+        skipWhitespace();
+        while (isAttributeNameCharacter(at())) {
+            while (isAttributeNameCharacter(at())) {
+                ++pos;
+            }
+            skipWhitespace();
+            if (at() != '=') {
+                fail("expected =");
+            }
+            ++pos;
+            skipWhitespace();
+            const char quote = at();
+            if (quote != '\'' && quote != '"') {
+                fail("expected ' or \"");
+            }
+            ++pos;
+            while (at() != quote && at() != '\0') {
+                ++pos;
+            }
+            if (at() != quote) {
+                fail("expected ' or \"");
+            }
+            ++pos;
+            skipWhitespace();
+        }
+        if (at() == '>') {
+            ++pos;
+            open.push_back(name);
+        } else if (at() == '/') {
+            ++pos;
+            if (at() != '>') {
+                fail("expected >");
+            }
+            ++pos;
+        } else {
+            fail("expected >");
+        }
+    }
+
+    // The contents of the open elements, until none is open.
+    void contents() {
+        while (!open.empty()) {
+            skipWhitespace();
+            if (at() == '\0') {
+                fail("unexpected end of data");
+            }
+            if (at() != '<') {
+                // Character data, up to the next markup.
+                while (at() != '<' && at() != '\0') {
+                    ++pos;
+                }
+                continue;
+            }
+            if (at(1) == '/') {
+                pos += 2;
+                const std::size_t nameStart = pos;
+                while (isNameCharacter(at())) {
+                    ++pos;
+                }
+                // The reader takes any end tag; a mistyped one is refused here.
+                if (text.compare(nameStart, pos - nameStart, open.back()) != 0 ||
+                    pos - nameStart != open.back().size()) {
+                    fail("invalid closing tag name");
+                }
+                skipWhitespace();
+                if (at() != '>') {
+                    fail("expected >");
+                }
+                ++pos;
+                open.pop_back();
+            } else {
+                ++pos;
+                node();
+            }
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& message) const {
+        const std::size_t where = std::min(pos, text.size());
+        const long line =
+            static_cast<long>(std::count(text.begin(), text.begin() + where, '\n') + 1);
+        throw boost::property_tree::xml_parser_error(message, std::string(), line);
+    }
+
+    const std::string& text;
+    const unsigned int maxDepth;
+    std::size_t pos = 0;
+    std::vector<std::string> open;
+};
 
 } // namespace
 
 void checkDocumentStructure(const std::string& text, unsigned int maxDepth) {
-    // The reader's data ends at the first NUL: inside an element it reports
-    // the end, after the root it would drop the rest of the document unread.
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) {
-        fail(text, nul, "unexpected end of data");
-    }
-    const std::size_t end = text.size();
-    std::vector<std::string> open;
-    std::size_t pos = 0;
-    while ((pos = text.find('<', pos)) != std::string::npos) {
-        std::size_t next = std::string::npos;
-        if (startsWith(text, pos, "<!--")) {
-            next = after(text, pos + 4, "-->");
-        } else if (startsWith(text, pos, "<![CDATA[")) {
-            next = after(text, pos + 9, "]]>");
-        } else if (startsWith(text, pos, "<?")) {
-            next = after(text, pos + 2, "?>");
-        } else if (startsWith(text, pos, "<!")) {
-            // A declaration ends at the first '>' outside brackets.
-            int brackets = 0;
-            for (std::size_t i = pos + 2; i < end; ++i) {
-                if (text[i] == '[') {
-                    ++brackets;
-                } else if (text[i] == ']') {
-                    --brackets;
-                } else if (text[i] == '>' && brackets <= 0) {
-                    next = i + 1;
-                    break;
-                }
-            }
-        } else if (startsWith(text, pos, "</")) {
-            std::size_t nameEnd = pos + 2;
-            while (nameEnd < end && !isNameEnd(text[nameEnd])) {
-                ++nameEnd;
-            }
-            if (!open.empty() && text.compare(pos + 2, nameEnd - pos - 2, open.back()) != 0) {
-                fail(text, pos, "invalid closing tag name");
-            }
-            if (!open.empty()) {
-                open.pop_back();
-            }
-            next = after(text, nameEnd, ">");
-        } else {
-            // A start tag: its '>' lies outside quoted attribute values.
-            std::size_t nameEnd = pos + 1;
-            while (nameEnd < end && !isNameEnd(text[nameEnd])) {
-                ++nameEnd;
-            }
-            char quote = 0;
-            for (std::size_t i = nameEnd; i < end; ++i) {
-                const char c = text[i];
-                if (quote != 0) {
-                    if (c == quote) {
-                        quote = 0;
-                    }
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    next = i + 1;
-                    break;
-                }
-            }
-            if (next == std::string::npos) {
-                return;
-            }
-            if (open.size() + 1 > maxDepth) {
-                fail(text, pos,
-                     "elements nested more than " + std::to_string(maxDepth) + " levels deep");
-            }
-            if (text[next - 2] != '/') {
-                open.push_back(text.substr(pos + 1, nameEnd - pos - 1));
-            }
-        }
-        if (next == std::string::npos) {
-            return;
-        }
-        pos = next;
-    }
+    Walker(text, maxDepth).walk();
 }
 
 } // namespace config

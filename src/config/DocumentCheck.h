@@ -16,8 +16,10 @@ namespace config {
 constexpr unsigned int MAX_ELEMENT_DEPTH = 100;
 
 // Throws boost::property_tree::xml_parser_error when text holds a NUL
-// character, an element lies deeper than maxDepth levels or an end tag does
-// not name the element it closes. Everything else is left to the XML reader.
+// character, an element lies deeper than maxDepth levels, an end tag does
+// not name the element it closes, or the reader would stop at a fault of the
+// document's structure (with the reader's message). Faults inside names,
+// values and text (character references) are left to the reader.
 void checkDocumentStructure(const std::string& text, unsigned int maxDepth);
 
 } // namespace config

@@ -238,6 +238,75 @@ TEST(ConfigureDocument, DeeplyNestedDocumentIsRefused) {
     EXPECT_THROW(configureWith(config, unclosed), boost::property_tree::xml_parser_error);
 }
 
+// Whatever the reader skips before the elements, the check skips the same
+// way: neither deep nesting nor a mistyped end tag can hide behind it. The
+// reader skips an unknown "<!...>" to its first '>', brackets or not, and a
+// DOCTYPE's subset to its matching ']'.
+TEST(ConfigureDocument, WhatTheReaderSkipsHidesNothingFromTheCheck) {
+    static const char* const prefixes[] = {
+        "<!x[>",
+        "<!x]>",
+        "<!x[[[>",
+        "<!DOCTYPE x [ [ ] ]>",
+        "<!--[-->",
+        "<![CDATA[[]]>",
+        "<?pi [?>",
+        "<?xml version='1.0' x='[' ?>",
+        "\xEF\xBB\xBF<!x[>",
+    };
+    std::string deep;
+    for (int i = 0; i < 30000; ++i) {
+        deep += "<a>";
+    }
+    for (const char* prefix : prefixes) {
+        SCOPED_TRACE(prefix);
+        {
+            CrsConfig config;
+            configureWith(config,
+                          std::string(prefix) + "<SRSList><EPSGCode>25832</EPSGCode></SRSList>");
+            EXPECT_EQ((RecordList{{"EPSG:25832", ""}}), recordsOf(config));
+        }
+        CrsConfig config;
+        EXPECT_THROW(configureWith(config, prefix + deep), boost::property_tree::xml_parser_error);
+        try {
+            configureWith(config,
+                          std::string(prefix) + "<SRSList><EPSGCode>25832</EPSGCodeX></SRSList>");
+            ADD_FAILURE() << "a mistyped end tag is accepted";
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            EXPECT_NE(std::string(e.what()).find("invalid closing tag name"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(config.getConfiguredCrs()->empty());
+    }
+}
+
+// A construct the reader would refuse is refused with the reader's message.
+TEST(ConfigureDocument, StructuralFaultsGiveTheReadersMessage) {
+    static const struct {
+        const char* document;
+        const char* message;
+    } cases[] = {
+        {"<!x", "unexpected end of data"},
+        {"<!DOCTYPE x [<SRSList>", "unexpected end of data"},
+        {"<SRSList a=1></SRSList>", "expected ' or \""},
+        {"<SRSList a></SRSList>", "expected ="},
+        {"<SRSList/ >", "expected >"},
+        {"x<SRSList/>", "expected <"},
+        {"<SRSList><EPSGCode>4326</EPSGCode>", "unexpected end of data"},
+        {"< SRSList/>", "expected element name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        CrsConfig config;
+        try {
+            configureWith(config, c.document);
+            ADD_FAILURE() << "accepted";
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ConfigProperties, FirstValueWins) {
     CrsConfig config;
     config.setConfigProperty("Proj4ConfigDir", "/a");
