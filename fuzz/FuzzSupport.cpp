@@ -94,5 +94,20 @@ void fail(const std::string& what, const std::string& input) {
     std::abort();
 }
 
+std::string quotedInMessage(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted;
+}
+
 } // namespace fuzz
 } // namespace Terravex

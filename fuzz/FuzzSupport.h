@@ -30,6 +30,10 @@ const CrsConfig& unconfigured();
 // text, as a host's error report would.
 void checkLibraryException();
 
+// text as the library's messages quote it: control bytes but tabs written
+// as "\x" and two hexadecimal digits.
+std::string quotedInMessage(const std::string& text);
+
 // Aborts, naming what failed, with the text that caused it.
 [[noreturn]] void fail(const std::string& what, const std::string& input);
 

@@ -19,11 +19,12 @@ namespace {
         std::string("convertTextToNumeric disagrees with the reference (") + what + ")", text);
 }
 
-// The rejection must be a ConversionError that quotes the whole text (what()
-// shows it up to a NUL byte).
+// The rejection must be a ConversionError that quotes the whole text, its
+// control bytes written visibly.
 void checkRejection(const ObHelpers::ConversionError& error, const std::string& text) {
-    const std::string message = "convertTextToNumeric: Value '" + text + "'";
-    if (error.what() != message.substr(0, message.find('\0'))) {
+    const std::string message =
+        "convertTextToNumeric: Value '" + Terravex::fuzz::quotedInMessage(text) + "'";
+    if (error.what() != message) {
         fail("message", text);
     }
     if (error.getServiceExceptionCode() != "zqConversionError") {

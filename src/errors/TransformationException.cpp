@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "errors/MessageText.h"
+
 namespace Terravex {
 
 namespace {
@@ -23,7 +25,7 @@ TransformationException::TransformationException(const std::string& contextText,
                                                  const char* messageKey, std::string message,
                                                  bool withDiagnostics)
     : structured_exception("TransformationException", withDiagnostics, "Terravex", messageKey),
-      contextText(contextText), message(std::move(message)) {}
+      contextText(contextText), message(errors::visibleControlBytes(std::move(message))) {}
 
 TransformationException::TransformationException(const TransformationException& other) = default;
 TransformationException&
@@ -31,7 +33,7 @@ TransformationException::operator=(const TransformationException& other) = defau
 TransformationException::~TransformationException() = default;
 
 void TransformationException::setMessage(const std::string& message) {
-    this->message = message;
+    this->message = errors::visibleControlBytes(message);
 }
 
 const char* TransformationException::what() const noexcept {

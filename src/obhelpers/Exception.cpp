@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "errors/MessageText.h"
+
 namespace ObHelpers {
 
 namespace {
@@ -20,7 +22,8 @@ Exception::Exception(const std::string& contextText, const char* messageKey, std
                      bool copyParameters)
     : structured_exception("Exception", false, "ObHelpers", messageKey, parameterCount, parameters,
                            copyParameters),
-      contextText(contextText), message(std::move(message)) {}
+      contextText(contextText), message(Terravex::errors::visibleControlBytes(std::move(message))) {
+}
 
 Exception::Exception(const Exception& other) = default;
 Exception& Exception::operator=(const Exception& other) = default;

@@ -129,6 +129,42 @@ TEST(ExceptionFamily, FatalSubsystemErrorTextHasThreeTabs) {
     EXPECT_EQ(text.substr(text.size() - 13), "Error code: 7");
 }
 
+// what() is a C string: a NUL byte in a name quoted by a message would end
+// it there, and a line break would split the host's log line.
+TEST(ExceptionFamily, ControlBytesOfAMessageAreWrittenVisibly) {
+    const std::string name("EPSG:4326\0x\r\n\x7f\t", 15);
+    const std::string visible = "EPSG:4326\\x00x\\x0d\\x0a\\x7f\t";
+    static const struct {
+        const char* what;
+        std::function<void(const std::string&)> raise;
+        std::string prefix, suffix;
+    } cases[] = {
+        {"Misconfigured", [](const std::string& t) { throw Misconfigured(t); }, "", ""},
+        {"TransExecException", [](const std::string& t) { throw TransExecException(t); }, "", ""},
+        {"ConversionError", [](const std::string& t) { throw ObHelpers::ConversionError(t); }, "",
+         ""},
+        {"CrsUnknownSyntaxOrAlias", [](const std::string& t) { throw CrsUnknownSyntaxOrAlias(t); },
+         "The requested CRS ",
+         " is not available due to an unknown syntax or a missing identifier mapping"},
+        {"set message",
+         [](const std::string& t) {
+             Misconfigured e("x");
+             e.setMessage(t);
+             throw e;
+         },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.raise(name);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), c.prefix + visible + c.suffix);
+        }
+    }
+}
+
 TEST(ExceptionFamily, CaughtAsStructuredExceptionGivesTheMessage) {
     try {
         throw ObHelpers::FileNotFoundException("no epsg file");

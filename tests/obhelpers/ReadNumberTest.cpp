@@ -41,14 +41,31 @@ std::string printable(const std::string& text) {
     return "text [" + shown + "]";
 }
 
+// The text as a message quotes it: control bytes but tabs as "\x" and two
+// hexadecimal digits, so that nothing after a NUL or a line break is lost.
+std::string quoted(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 32 && byte != '\t') || byte == 127) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 template <typename T> void expectRejected(const std::string& text) {
     try {
         const T value = convertTextToNumeric<T>(text);
         ADD_FAILURE() << "accepted as " << value;
     } catch (const ConversionError& e) {
-        const std::string expected = "convertTextToNumeric: Value '" + text + "'";
+        const std::string expected = "convertTextToNumeric: Value '" + quoted(text) + "'";
         EXPECT_TRUE(MessageOf::get(e) == expected) << "message differs";
-        EXPECT_EQ(std::string(e.what()), expected.substr(0, expected.find('\0')));
+        EXPECT_EQ(std::string(e.what()), expected);
     }
 }
 

@@ -12,7 +12,9 @@
 namespace Terravex {
 
 // Base of the library's exceptions (subsystem "Terravex"); the message is
-// also the exception's parameter 0 in the subclasses.
+// also the exception's parameter 0 in the subclasses. Control bytes of a
+// message but tabs are kept written visibly ("\x00", "\x0a"), so that what()
+// holds the whole message on one line.
 class TERRAVEX_API TransformationException : public structured_exception {
 public:
     TransformationException(const std::string& contextText, const char* messageKey,

@@ -9,7 +9,9 @@
 
 namespace ObHelpers {
 
-// Abstract base of the helpers' exceptions.
+// Abstract base of the helpers' exceptions. Control bytes of a message but
+// tabs are kept written visibly ("\x00", "\x0a"), so that what() holds the
+// whole message on one line.
 class TERRAVEX_API Exception : public structured_exception {
 public:
     Exception(const std::string& contextText, const char* messageKey, std::string message,
