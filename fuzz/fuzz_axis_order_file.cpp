@@ -125,24 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& e) {
         fuzz::fail(std::string("readAxisOrderFile throws ") + typeid(e).name(), contents);
     }
-    if (expected.faultyLine == 0) {
+    // A file without a single row is refused, and so is one with a fault;
+    // either leaves the table empty.
+    const bool rowless = expected.faultyLine == 0 && expected.table.empty() && contents.empty();
+    if (expected.faultyLine == 0 && !rowless) {
         if (!message.empty()) {
             fuzz::fail("a sound file is refused: " + message, contents);
         }
     } else {
-        std::string wanted = "Error in AxisOrder configuration file \"" + filePath + "\", line " +
-                             std::to_string(expected.faultyLine) + ": " + expected.messageEnd;
-        // what() is a C string: a code cell holding a NUL byte ends it there.
-        wanted.resize(std::min(wanted.size(), wanted.find('\0')));
+        const std::string file = "Error in AxisOrder configuration file \"" + filePath + "\"";
+        const std::string wanted =
+            rowless ? file + ": the file holds no row"
+                    : fuzz::quotedInMessage(file + ", line " + std::to_string(expected.faultyLine) +
+                                            ": " + expected.messageEnd);
         if (message != wanted) {
             fuzz::fail("the fault is reported as '" + message + "' instead of '" + wanted + "'",
                        contents);
         }
     }
-    if (process::axisOrderTable != expected.table) {
+    const std::map<unsigned int, bool> expectedTable =
+        expected.faultyLine == 0 ? expected.table : std::map<unsigned int, bool>();
+    if (process::axisOrderTable != expectedTable) {
         fuzz::fail("the table differs from the file", contents);
     }
-    for (const auto& entry : expected.table) {
+    for (const auto& entry : expectedTable) {
         if (findEpsgAxisOrder(entry.first) != entry.second) {
             fuzz::fail("findEpsgAxisOrder differs from the table", contents);
         }

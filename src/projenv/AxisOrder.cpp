@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <istream>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -88,6 +89,10 @@ void readAxisOrderFile(const std::string& path) {
     if (!in.is_open()) {
         throw Misconfigured("Unable to open AxisOrder file \"" + path + "\"");
     }
+    // Built aside and taken only once the whole file has been read: a file
+    // that fails leaves the table as it was (empty), so a later reading
+    // starts afresh instead of keeping some of the rows.
+    std::map<unsigned int, bool> table;
     unsigned long lineNumber = 0;
     for (CsvRowIterator row(in), end; row != end; ++row) {
         ++lineNumber;
@@ -110,8 +115,14 @@ void readAxisOrderFile(const std::string& path) {
         } catch (const ObHelpers::ConversionError&) {
             throw failure((*row)[0] + " is not a valid EPSG code");
         }
-        process::axisOrderTable.emplace(code, axisOrder == "en");
+        table.emplace(code, axisOrder == "en");
     }
+    // Without a single row every code would count as east-north.
+    if (lineNumber == 0) {
+        throw Misconfigured("Error in AxisOrder configuration file \"" + path +
+                            "\": the file holds no row");
+    }
+    process::axisOrderTable.swap(table);
 }
 
 std::optional<bool> findEpsgAxisOrder(unsigned int code) {

@@ -3,6 +3,7 @@
 #include "projenv/ProjDirectory.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -57,9 +58,15 @@ void Proj4CrsCreator::init() {
     if (!boost::filesystem::is_directory(boost::filesystem::status(directoryPath))) {
         throw Misconfigured("Configured Proj4 directory \"" + directory + "\" not found!");
     }
+    const std::string definitionPath = (directoryPath / definitionFile).string();
     const std::string axisOrderPath = (directoryPath / axisOrderFile).string();
     try {
-        ensureFileInDirectory((directoryPath / definitionFile).string());
+        ensureFileInDirectory(definitionPath);
+        // PROJ would report an unreadable file only for the first CRS made,
+        // as if its code were missing.
+        if (!std::ifstream(definitionPath).is_open()) {
+            throw Misconfigured("Unable to open PROJ definition file \"" + definitionPath + "\"");
+        }
         ensureFileInDirectory(axisOrderPath);
         readAxisOrderFile(axisOrderPath);
     } catch (const ObHelpers::FileNotFoundException& missing) {

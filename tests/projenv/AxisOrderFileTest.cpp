@@ -12,6 +12,7 @@
 
 #include "process/ProcessState.h"
 #include "support/TempDir.h"
+#include "support/TestSupport.h"
 
 namespace Terravex {
 namespace {
@@ -250,19 +251,27 @@ TEST_F(AxisOrderFile, OnceTheTableHoldsEntriesTheFileIsNotReadAgain) {
     EXPECT_EQ(findEpsgAxisOrder(3857), std::nullopt);
 }
 
-TEST_F(AxisOrderFile, RowsBeforeAFaultyLineStayAndTheFileIsNotReadAgain) {
+// A file that fails leaves nothing behind: with some of its rows in the
+// table, a later set-up would take the codes it lacks as east-north.
+TEST_F(AxisOrderFile, AFaultyFileLeavesTheTableEmptyAndIsReadAgainNextTime) {
     const std::string path = write("4326;ne\n3857;en\nbad\n4258;ne\n");
-    EXPECT_THROW(readAxisOrderFile(path), Misconfigured);
+    EXPECT_EQ(test::misconfiguredMessage([&] { readAxisOrderFile(path); }),
+              prefix(path, 3) + "row does contain less or more than two elements which are "
+                                "separated with a \";\" character");
+    EXPECT_TRUE(process::axisOrderTable.empty());
+    EXPECT_EQ(findEpsgAxisOrder(4326), std::nullopt);
+    write("4326;ne\n4258;ne\n");
+    readAxisOrderFile(path);
     EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
-    EXPECT_EQ(findEpsgAxisOrder(3857), std::optional<bool>(true));
-    EXPECT_EQ(findEpsgAxisOrder(4258), std::nullopt);
-    EXPECT_NO_THROW(readAxisOrderFile(path));
+    EXPECT_EQ(findEpsgAxisOrder(3857), std::nullopt);
     EXPECT_EQ(process::axisOrderTable.size(), 2u);
 }
 
-TEST_F(AxisOrderFile, AnEmptyFileLeavesTheTableEmptyAndIsReadAgainNextTime) {
+// A file without a single row would make every code east-north.
+TEST_F(AxisOrderFile, AFileWithoutRowsIsMisconfiguredAndReadAgainNextTime) {
     const std::string path = write("");
-    readAxisOrderFile(path);
+    EXPECT_EQ(test::misconfiguredMessage([&] { readAxisOrderFile(path); }),
+              "Error in AxisOrder configuration file \"" + path + "\": the file holds no row");
     EXPECT_TRUE(process::axisOrderTable.empty());
     write("3857;en\n");
     readAxisOrderFile(path);

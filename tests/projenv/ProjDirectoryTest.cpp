@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/filesystem.hpp>
@@ -46,6 +47,47 @@ std::string notFound(const std::string& directory) {
 
 std::string fileNotFound(const std::string& file, const std::string& directory) {
     return "\"" + file + "\" not found in directory \"" + directory + "\" !";
+}
+
+// The message of the Misconfigured that init (f) throws for a user whom file
+// permissions bind: the super-user runs f in a child process that has taken
+// the identity of "nobody" first.
+template <typename F> std::string misconfiguredWithoutPrivileges(F f) {
+    if (geteuid() != 0) {
+        return test::misconfiguredMessage(f);
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::string message = "could not drop privileges";
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                f();
+                message.clear();
+            } catch (const Misconfigured& e) {
+                message = e.what();
+            } catch (const std::exception& e) {
+                message = std::string("another exception: ") + e.what();
+            }
+        }
+        const ssize_t written = write(fds[1], message.data(), message.size());
+        _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string message;
+    char chunk[512];
+    ssize_t n = 0;
+    while ((n = read(fds[0], chunk, sizeof chunk)) > 0) {
+        message.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return message;
 }
 
 class ProjDirectory : public ::testing::Test {
@@ -199,14 +241,21 @@ TEST_F(ProjDirectory, ADirectoryWithoutSearchPermissionPropagates) {
 }
 
 TEST_F(ProjDirectory, AnUnreadableAxisOrderFileFailsAsTheReaderSays) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the super-user";
-    }
     const std::string directory = makeProjDir(dir, "proj");
     const std::string file = directory + "/epsg-axisorder.csv";
     chmod(file.c_str(), 0);
-    EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(directory); }),
+    EXPECT_EQ(misconfiguredWithoutPrivileges([&] { initFromVariable(directory); }),
               "Unable to open AxisOrder file \"" + file + "\"");
+    EXPECT_FALSE(process::proj4DirectoryReady);
+}
+
+// Else PROJ would report it for the first CRS, as a code not found.
+TEST_F(ProjDirectory, AnUnreadableDefinitionFileFailsNamingIt) {
+    const std::string directory = makeProjDir(dir, "proj");
+    const std::string file = directory + "/epsg";
+    chmod(file.c_str(), 0);
+    EXPECT_EQ(misconfiguredWithoutPrivileges([&] { initFromVariable(directory); }),
+              "Unable to open PROJ definition file \"" + file + "\"");
     EXPECT_FALSE(process::proj4DirectoryReady);
 }
 
@@ -282,6 +331,27 @@ TEST_F(ProjDirectory, AFailedInitIsRepeatedInFullByTheNextOne) {
     initFromVariable(directory);
     EXPECT_TRUE(process::proj4DirectoryReady);
     EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
+}
+
+// A faulty axis-order file leaves no rows behind: the next init, with a good
+// directory, takes all of its own (with 3857's row kept from the faulty one,
+// 4326 would count as east-north).
+TEST_F(ProjDirectory, AFaultyAxisOrderFileLeavesNoRowsForTheNextInit) {
+    dir.write("bad/epsg", epsgContent);
+    const std::string file = dir.write("bad/epsg-axisorder.csv", "3857;en\n4326;north\n");
+    EXPECT_NE(test::misconfiguredMessage([&] { initFromVariable(dir / "bad"); }).find(file),
+              std::string::npos);
+    EXPECT_TRUE(process::axisOrderTable.empty());
+    initFromVariable(makeProjDir(dir, "good"));
+    EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
+}
+
+TEST_F(ProjDirectory, AnAxisOrderFileWithoutRowsFailsInit) {
+    dir.write("proj/epsg", epsgContent);
+    const std::string file = dir.write("proj/epsg-axisorder.csv", "");
+    EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(dir / "proj"); }),
+              "Error in AxisOrder configuration file \"" + file + "\": the file holds no row");
+    EXPECT_FALSE(process::proj4DirectoryReady);
 }
 
 TEST_F(ProjDirectory, AnErrorLeftByAnEarlierProjCallDoesNotFailInit) {
