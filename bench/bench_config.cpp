@@ -2,7 +2,8 @@
 // (one name-cache search, a borrowing handle) against the same text for a
 // configuration that does not know it (URN parsing and creation of a new
 // CRS). Prints the ratio and the heap allocations per call of each; a hit
-// is to allocate nothing and cost under 100 ns.
+// is to allocate nothing and cost under 100 ns. Also reading a configuration
+// document of 100,000 distinct records, which is to take under 1 s.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -91,16 +93,46 @@ void BM_UnconfiguredParseAndCreate(benchmark::State& state) {
 }
 BENCHMARK(BM_UnconfiguredParseAndCreate)->Unit(benchmark::kNanosecond);
 
+// A document of count distinct records, each with an alias of its own.
+std::string documentOf(int count) {
+    std::string document = "<CrsConfiguration>";
+    for (int i = 1; i <= count; ++i) {
+        document += "<CRS mapToEpsgCode=\"" + std::to_string(i) + "\">alias" + std::to_string(i) +
+                    "</CRS>";
+    }
+    return document + "</CrsConfiguration>";
+}
+
+// configure on a new configuration; every record is checked against those
+// before it for duplicates.
+void BM_ConfigureDistinctRecords(benchmark::State& state) {
+    const std::string document = documentOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Terravex::CrsConfig config;
+        std::istringstream in(document);
+        config.configure(in);
+        benchmark::DoNotOptimize(config.getConfiguredCrs()->size());
+    }
+}
+BENCHMARK(BM_ConfigureDistinctRecords)
+    ->ArgName("records")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // Keeps the time per call of each benchmark for the summary: the median
 // when repetitions are run, else the one run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
+            const std::string name =
+                run.run_name.function_name +
+                (run.run_name.args.empty() ? std::string() : "/" + run.run_name.args);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && medians.count(name) == 0)) {
-                nanoseconds[name] = run.GetAdjustedRealTime();
+                nanoseconds[name] = run.GetAdjustedRealTime() /
+                                    benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
                 const auto allocs = run.counters.find("allocs_per_call");
                 allocations[name] = allocs != run.counters.end() ? allocs->second.value : -1;
             }
@@ -139,6 +171,11 @@ int main(int argc, char** argv) {
         std::printf("parse and create: %.1f ns, %.2f allocations per call\n", parse->second,
                     reporter.allocations[parse->first]);
         std::printf("parse and create / hit: %.1f\n", parse->second / hit->second);
+    }
+    const auto configure = reporter.nanoseconds.find("BM_ConfigureDistinctRecords/records:100000");
+    if (configure != reporter.nanoseconds.end()) {
+        std::printf("configure, 100000 distinct records: %.3f s (goal: under 1 s)\n",
+                    configure->second / 1e9);
     }
     return 0;
 }

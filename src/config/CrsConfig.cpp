@@ -19,13 +19,9 @@ namespace Terravex {
 
 namespace {
 
-bool containsRecord(const std::list<CrsConfigData>& records, const CrsConfigData& record) {
-    for (const CrsConfigData& present : records) {
-        if (present.sameIdentifierOrAliases(record)) {
-            return true;
-        }
-    }
-    return false;
+// What tells two records apart (CrsConfigData::sameIdentifierOrAliases).
+std::pair<std::string, std::string> keyOf(const CrsConfigData& record) {
+    return {record.getIdentifier(), record.getAlias()};
 }
 
 // The whole document from the stream's position on, parsed by the XML
@@ -77,6 +73,7 @@ void CrsConfig::configure(std::istringstream& in) {
 
     // Collected apart first so that the list changes in one step at the end.
     std::list<CrsConfigData> added;
+    std::set<std::pair<std::string, std::string>> addedKeys;
     const auto readEntries = [&](const char* rootName, const char* entryName,
                                  const char* otherEntryName) {
         for (const boost::property_tree::ptree::value_type& root : tree) {
@@ -89,7 +86,8 @@ void CrsConfig::configure(std::istringstream& in) {
                     continue;
                 }
                 CrsConfigData record(entry);
-                if (!containsRecord(*configuredCrs, record) && !containsRecord(added, record)) {
+                auto key = keyOf(record);
+                if (configuredKeys.count(key) == 0 && addedKeys.insert(std::move(key)).second) {
                     added.push_back(std::move(record));
                 }
             }
@@ -99,6 +97,7 @@ void CrsConfig::configure(std::istringstream& in) {
     readEntries("CrsConfiguration", "CRS", nullptr);
     readEntries("SRSList", "SRS", "EPSGCode");
     configuredCrs->splice(configuredCrs->end(), added);
+    configuredKeys.merge(addedKeys); // moves the nodes, allocates nothing
 }
 
 void CrsConfig::setConfigProperty(const std::string& name, const std::string& value) {
@@ -117,10 +116,16 @@ void CrsConfig::injectCreator(CrsCreator* offered) {
 }
 
 bool CrsConfig::addCrsConfigData(const CrsConfigData& record) {
-    if (containsRecord(*configuredCrs, record)) {
+    const auto key = configuredKeys.insert(keyOf(record));
+    if (!key.second) {
         return false;
     }
-    configuredCrs->push_back(record);
+    try {
+        configuredCrs->push_back(record);
+    } catch (...) {
+        configuredKeys.erase(key.first);
+        throw;
+    }
     return true;
 }
 

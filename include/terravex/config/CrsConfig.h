@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <terravex/config/CrsConfigData.h>
@@ -117,6 +118,9 @@ private:
     void enterOgcHttpUriForms(const AbstractCrs& crs, std::unique_ptr<AbstractCrs>& pending);
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
+    // The identifier and alias of every record of configuredCrs, the pair
+    // that tells a duplicate record.
+    std::set<std::pair<std::string, std::string>> configuredKeys;
     CrsCreator* creator;
     std::map<std::string, std::string> configProperties;
     std::set<unsigned int> configuredCodes;
