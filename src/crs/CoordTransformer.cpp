@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include <terravex/crs/Proj4Crs.h>
 #include <terravex/errors/TransformationException.h>
@@ -53,6 +55,29 @@ inline const void* requireDefinition(const AbstractCrs* crs) {
         throwNoDefinition(crs);
     }
     return definition;
+}
+
+// Whether the point is one the transformation takes: finite coordinates
+// (z too when given) and, for a geographic CRS, a latitude within 90 degrees
+// once the CRS's axis order and scale factor are applied. PROJ lets some
+// others through (a null datum shift carries latitude 95 on), so the frame
+// refuses them, on every path alike.
+inline bool isInDomain(bool geographic, bool eastFirst, double factor, double x, double y,
+                       const double* z) {
+    if (!std::isfinite(x) || !std::isfinite(y) || (z != nullptr && !std::isfinite(*z))) {
+        return false;
+    }
+    return !geographic || std::fabs((eastFirst ? y : x) / factor) <= 90.0;
+}
+
+[[noreturn]] void throwOutOfDomain() {
+    throw TransExecException(projadapter::errorText(projadapter::invalidCoordinate));
+}
+
+// The same for a point of crs.
+inline bool isInDomain(const AbstractCrs& crs, double x, double y, const double* z) {
+    return isInDomain(crs.isGeographic(), crs.isAxisOrderEastNorthOrLonLat(),
+                      crs.getPrimaryScaleFactor(), x, y, z);
 }
 
 // The conversions of the frame, shared by the single-point and the batch
@@ -202,12 +227,16 @@ void runProjJob(void* argument) {
 template <bool WithZ>
 inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, double& x, double& y,
                            double* z) {
+    const void* sourceDefinition = source.getProjDef();
+    if (!isInDomain(projadapter::isLatLong(sourceDefinition), source.isAxisOrderEastNorthOrLonLat(),
+                    source.getPrimaryScaleFactor(), x, y, WithZ ? z : nullptr)) {
+        throwOutOfDomain();
+    }
     if (codesCompatible(source.getPrimaryCode(), target.getPrimaryCode())) {
         // Cannot fail: done in place.
         applyShortcut(shortcutFor(&source, &target, WithZ), x, y, WithZ ? z : nullptr);
         return;
     }
-    const void* sourceDefinition = source.getProjDef();
     const void* targetDefinition = target.getProjDef();
     if (sourceDefinition == nullptr) {
         throwNoDefinition(&source);
@@ -313,6 +342,9 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         }
         return;
     }
+    if (!isInDomain(*source, x, y, z)) {
+        throwOutOfDomain();
+    }
     // The work is done on a copy, so a failed transformation leaves the
     // caller's point as it was.
     double px = x;
@@ -362,14 +394,38 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         throw ObHelpers::UnexpectedException("Batch transformation with stride 0");
     }
 
+    // Points outside the domain fail before any point is transformed:
+    // without results the call throws at once, every point as it was; with
+    // them such a point gets PROJ's number for it and is left alone.
+    std::vector<bool> outside;
+    {
+        const bool geographic = source->isGeographic();
+        const bool eastFirst = source->isAxisOrderEastNorthOrLonLat();
+        const double factor = source->getPrimaryScaleFactor();
+        for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+            if (!isInDomain(geographic, eastFirst, factor, x[at], y[at], pointAt(z, i, stride))) {
+                if (results == nullptr) {
+                    throwOutOfDomain();
+                }
+                outside.resize(count);
+                outside[i] = true;
+            }
+        }
+    }
+    const auto isOutside = [&outside](std::size_t i) { return !outside.empty() && outside[i]; };
+
     if (source->isCodeCompatible(target)) {
         const Shortcut shortcut = shortcutFor(source, target, z != nullptr);
         for (std::size_t i = 0; i < count; ++i) {
+            if (isOutside(i)) {
+                results[i] = projadapter::invalidCoordinate;
+                continue;
+            }
             const std::size_t at = i * stride;
             applyShortcut(shortcut, x[at], y[at], pointAt(z, i, stride));
-        }
-        if (results != nullptr) {
-            std::fill(results, results + count, 0);
+            if (results != nullptr) {
+                results[i] = 0;
+            }
         }
         return;
     }
@@ -386,6 +442,10 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             }
         };
         for (std::size_t i = 0; i < count; ++i) {
+            if (isOutside(i)) {
+                results[i] = projadapter::invalidCoordinate;
+                continue;
+            }
             double* const px = x + i * stride;
             double* const py = y + i * stride;
             double* const pz = pointAt(z, i, stride);
@@ -498,6 +558,11 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
                 ArrayJob job{&request, 0};
                 process::projLock.run(runArrayJob, &job, sizeof job, ProjLock::Length::longJob);
                 failed = job.failed;
+            }
+            for (std::size_t i = begin; !outside.empty() && i < end; ++i) {
+                if (outside[i]) {
+                    errors[i - begin] = projadapter::invalidCoordinate;
+                }
             }
             if (failed != 0 && results == nullptr) {
                 const int* error =

@@ -23,6 +23,9 @@
 namespace Terravex {
 namespace projadapter {
 
+static_assert(invalidCoordinate == PROJ_ERR_COORD_TRANSFM_INVALID_COORD,
+              "the frame's number for a point outside its domain is PROJ's");
+
 namespace {
 
 // A definition; createDefinition hands out a pointer to its facts.
@@ -442,7 +445,8 @@ inline int transformPoint(PJ* operation, PJ_CONTEXT* context, const Definition& 
         return error;
     }
     // A point PROJ could not transform without saying so is no result either.
-    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y)) {
+    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y) ||
+        (z != nullptr && !std::isfinite(coord.xyzt.z))) {
         return PROJ_ERR_COORD_TRANSFM;
     }
     x = target.latLong ? coord.xyzt.x * radiansPerDegree : coord.xyzt.x;
@@ -485,7 +489,7 @@ std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
         const double px = x[at];
         const double py = y[at];
-        if (std::isfinite(px) && std::isfinite(py)) {
+        if (std::isfinite(px) && std::isfinite(py) && (z == nullptr || std::isfinite(z[at]))) {
             errors[i] = 0;
             if (target.latLong) {
                 x[at] = px * radiansPerDegree;

@@ -16,6 +16,10 @@ namespace projadapter {
 constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double degreesPerRadian = 57.29577951308232;
 
+// PROJ's error number for a coordinate outside its domain ("Invalid
+// coordinate"), also given to points the frame refuses before PROJ.
+constexpr int invalidCoordinate = 2049;
+
 // Makes directory the only place PROJ looks for its definition files, for
 // every context created from now on (the classic pj_set_searchpath). Sets the
 // last error number and returns it (0 when PROJ accepted the path).

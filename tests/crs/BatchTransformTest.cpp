@@ -150,8 +150,10 @@ TEST_F(BatchTransformTest, EveryPointGetsTheSinglePointResultBitForBit) {
     }
 }
 
-// Points of 4326 (longitude first, scale 2) -> 25832 with some that PROJ
-// cannot transform, in the first chunk, across chunks and at the end.
+// Points of 4326 (longitude first, scale 2) -> 25832 with some that cannot
+// be transformed, in the first chunk, across chunks and at the end: those
+// outside the domain (non-finite, latitude beyond 90 degrees) are refused
+// before PROJ, with PROJ's number for an invalid coordinate.
 struct FailingBatch {
     static constexpr std::size_t count = projadapter::maxArrayCount + 100;
     struct Failure {
@@ -163,8 +165,8 @@ struct FailingBatch {
     static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Failure> failures{
         {0, 9.0, 100.0, 2049},                             // latitude out of range
-        {137, nan, 50.0, 2050},                            // PROJ's own error for NaN
-        {projadapter::maxArrayCount - 1, inf, 50.0, 2048}, // infinite result, no PROJ error
+        {137, nan, 50.0, 2049},                            // not a number
+        {projadapter::maxArrayCount - 1, inf, 50.0, 2049}, // infinite
         {projadapter::maxArrayCount, 9.0, -95.0, 2049},    // first point of the second chunk
         {count - 1, 9.0, 100.0, 2049},
     };
@@ -280,6 +282,29 @@ TEST_F(BatchTransformTest, WithoutResultsTheFirstFailureThrowsAndEveryPointIsPut
             }
         }
     }
+}
+
+// On the shortcut too, a point outside the domain fails alone with results,
+// and without them the call throws before any point changes.
+TEST_F(BatchTransformTest, PointsOutsideTheDomainFailOnTheShortcut) {
+    const auto latFirst = make(4326, 0, false);
+    const auto lonFirst = make(4326, 0, true);
+    std::vector<double> x{50, 95, 51, std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> y{9, 9, 10, 9};
+    const std::vector<double> inputX = x, inputY = y;
+    std::vector<int> results(4, -7);
+    latFirst->transformTo(lonFirst.get(), 4, x.data(), y.data(), 1, results.data());
+    EXPECT_EQ((std::vector<int>{0, 2049, 0, 2049}), results);
+    EXPECT_EQ((std::vector<double>{9, 95, 10}), std::vector<double>(x.begin(), x.begin() + 3));
+    EXPECT_EQ((std::vector<double>{50, 9, 51}), std::vector<double>(y.begin(), y.begin() + 3));
+    EXPECT_TRUE(std::isnan(x[3]));
+
+    x = inputX;
+    y = inputY;
+    EXPECT_THROW(latFirst->transformTo(lonFirst.get(), 4, x.data(), y.data(), 1),
+                 TransExecException);
+    EXPECT_EQ(50.0, x[0]);
+    EXPECT_EQ(9.0, y[0]);
 }
 
 TEST_F(BatchTransformTest, CallErrorsChangeNoPoint) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -377,6 +378,59 @@ TEST_F(TransformTest, ProjFailureThrowsWithProjsTextAndRestoresThePoint) {
     wgs->transformTo(utm.get(), x, y, z);
     EXPECT_NEAR(500000.0, x, 1e-6);
     EXPECT_NEAR(5538630.702744, y, 1e-6);
+}
+
+// A geographic latitude beyond 90 degrees (after the axis order and scale
+// factor) or a coordinate that is not finite fails on every path, the
+// shortcut included, though PROJ would carry some of them on (a null datum
+// shift from 4326 to 4258 keeps latitude 95, an inverse projection wraps
+// any longitude).
+TEST_F(TransformTest, PointsOutsideTheDomainFailAndStayAsTheyWere) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    static const struct Case {
+        const char* what;
+        unsigned int source;
+        bool sourceEastNorth;
+        double scale;
+        unsigned int target;
+        double x, y, z;
+        bool withZ;
+        bool fails;
+    } cases[] = {
+        {"latitude 95 through a null shift", 4326, false, 1, 4258, 95, 9, 0, false, true},
+        {"latitude 1e308", 4326, false, 1, 4258, 1e308, 9, 0, false, true},
+        {"latitude -90.5, longitude first", 4326, true, 1, 25832, 9, -90.5, 0, false, true},
+        {"latitude 95 on the shortcut", 4326, false, 1, 4326, 95, 9, 0, false, true},
+        {"latitude 95 from 4326 to 4979", 4326, false, 1, 4979, 95, 9, 10, true, true},
+        {"latitude 180 scaled by 2 is 90", 4326, false, 2, 4258, 180, 18, 0, false, false},
+        {"latitude 182 scaled by 2 is 91", 4326, false, 2, 4258, 182, 18, 0, false, true},
+        {"latitude exactly 90", 4326, false, 1, 4258, 90, 9, 0, false, false},
+        {"not a number", 4326, false, 1, 25832, nan, 9, 0, false, true},
+        {"infinite easting", 3857, true, 1, 4326, -inf, 0, 0, false, true},
+        {"height not a number", 4326, false, 1, 4979, 50, 9, nan, true, true},
+        {"large easting is no latitude", 3857, true, 1, 25832, 1e7, 6e6, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto source = make(c.source, 0, c.sourceEastNorth, c.scale);
+        const auto target = make(c.target, 0, true);
+        double x = c.x, y = c.y, z = c.z;
+        try {
+            if (c.withZ) {
+                source->transformTo(target.get(), x, y, z);
+            } else {
+                source->transformTo(target.get(), x, y);
+            }
+            EXPECT_FALSE(c.fails) << "transformed to " << x << " " << y;
+        } catch (const TransExecException& e) {
+            EXPECT_TRUE(c.fails) << e.what();
+            EXPECT_EQ(std::string("Invalid coordinate"), e.what());
+            EXPECT_EQ(std::memcmp(&x, &c.x, sizeof x), 0);
+            EXPECT_EQ(std::memcmp(&y, &c.y, sizeof y), 0);
+            EXPECT_EQ(std::memcmp(&z, &c.z, sizeof z), 0);
+        }
+    }
 }
 
 TEST_F(TransformTest, CrsWithoutDefinitionThrowsMisconfiguredAndRestoresThePoint) {
