@@ -10,10 +10,15 @@ namespace {
 
 const char* const CRS84 = "CRS:84";
 
-// XML white space: what the reader leaves in place of an element that holds
-// only blanks between its tags.
-bool isXmlBlankOnly(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+// The text without the ASCII white space around it, as a pretty-printed
+// document has it around element texts and attribute values.
+std::string trimmed(const std::string& text) {
+    const char* const white = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(white);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(white) - first + 1);
 }
 
 } // namespace
@@ -45,10 +50,7 @@ CrsConfigData::CrsConfigData(const std::string& identifierText, std::string mapT
 
 CrsConfigData::CrsConfigData(boost::property_tree::ptree::value_type node) {
     const boost::property_tree::ptree& element = node.second;
-    std::string text = element.data();
-    if (isXmlBlankOnly(text)) {
-        text.clear();
-    }
+    const std::string text = trimmed(element.data());
     if (text == CRS84) {
         alias = CRS84;
         identifier = "EPSG:4326";
@@ -63,7 +65,7 @@ CrsConfigData::CrsConfigData(boost::property_tree::ptree::value_type node) {
         element.get_optional<std::string>("<xmlattr>.mapToEpsgCode");
     if (mapping) {
         alias = text;
-        identifier = withEpsgPrefix(*mapping);
+        identifier = withEpsgPrefix(trimmed(*mapping));
     } else {
         identifier = withEpsgPrefix(text);
     }
@@ -77,9 +79,9 @@ CrsConfigData::CrsConfigData(boost::property_tree::ptree::value_type node) {
     const boost::optional<std::string> axisOrder =
         element.get_optional<std::string>("<xmlattr>.axisOrder");
     if (axisOrder) {
-        if (*axisOrder == "EN") {
+        if (trimmed(*axisOrder) == "EN") {
             axisOrderEastNorthOrLonLat = true;
-        } else if (*axisOrder == "NE") {
+        } else if (trimmed(*axisOrder) == "NE") {
             axisOrderEastNorthOrLonLat = false;
         }
     }

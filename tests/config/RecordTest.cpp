@@ -48,9 +48,15 @@ TEST(RecordFromElement, TextAndMappingGiveIdentifierAndAlias) {
         {"<CRS axisOrder=\"NE\" numberOfDecimalPlaces=\"5\" mapToEpsgCode=\"25832\">CRS:84</CRS>",
          "EPSG:4326", "CRS:84", 1},
         {"<CRS>crs:84</CRS>", "CRS:84", "", UNSET},
-        // Only a digit first gets the prefix; blanks are kept.
-        {"<CRS> 4326 </CRS>", " 4326 ", "", UNSET},
-        {"<CRS mapToEpsgCode=\" 4326\">GK</CRS>", " 4326", "GK", UNSET},
+        // ASCII white space around texts and values is dropped, as a
+        // pretty-printed document has it; inside it stays.
+        {"<CRS> 4326 </CRS>", "EPSG:4326", "", UNSET},
+        {"<EPSGCode>\n    25832\n  </EPSGCode>", "EPSG:25832", "", UNSET},
+        {"<CRS mapToEpsgCode=\" 4326\">GK</CRS>", "EPSG:4326", "GK", UNSET},
+        {"<CRS mapToEpsgCode=\"4326\">\n  GK 3\t</CRS>", "EPSG:4326", "GK 3", UNSET},
+        {"<CRS>\tCRS:84\r\n</CRS>", "EPSG:4326", "CRS:84", 1},
+        // Only a digit first gets the prefix.
+        {"<CRS>x 4326</CRS>", "X 4326", "", UNSET},
         // A present mapping counts even when empty; empty text means no alias.
         {"<CRS mapToEpsgCode=\"\">WGS84</CRS>", "", "WGS84", UNSET},
         {"<CRS mapToEpsgCode=\"4326\"></CRS>", "EPSG:4326", "", UNSET},
@@ -129,13 +135,13 @@ TEST(RecordFromElement, SuppressionIsTrueOnlyForOneOrTrue) {
                      .getPreventDoubleCoordinateOutput());
 }
 
-TEST(RecordFromElement, AxisOrderIsExactlyEnOrNe) {
+TEST(RecordFromElement, AxisOrderIsEnOrNeWithoutTheBlanksAround) {
     static const struct {
         const char* value;
         int axis;
     } cases[] = {
-        {"EN", 1},      {"NE", 0},      {"en", UNSET}, {"ne", UNSET},
-        {" EN", UNSET}, {"EN ", UNSET}, {"", UNSET},   {"XY", UNSET},
+        {"EN", 1},    {"NE", 0},   {"en", UNSET}, {"ne", UNSET},  {" EN", 1},
+        {"NE\n ", 0}, {"", UNSET}, {"XY", UNSET}, {"E N", UNSET},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("[") + c.value + "]");
