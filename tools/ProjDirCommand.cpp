@@ -63,10 +63,14 @@ int run(const ProjDirOptions& options) {
         const ProjDirReport report =
             generateProjDirectory(options.directory, options.jobs, progress);
         bar.clear();
+        // A summary that cannot be written fails the command, as the other
+        // commands' output does.
+        OutputBuffer out(STDOUT_FILENO);
         for (const std::string& line : summaryLines(report, options.directory)) {
-            std::cout << line << "\n";
+            out.append(line);
+            out.endLine();
         }
-        std::cout.flush();
+        out.flush();
         return EXIT_ALL_DONE;
     } catch (const std::exception& e) {
         bar.clear();

@@ -12,6 +12,7 @@
 
 #include <proj.h>
 
+#include "AtomicFiles.h"
 #include "ProjDirEntry.h"
 #include "WorkerPool.h"
 
@@ -20,89 +21,6 @@ namespace tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string systemError(int error) {
-    return std::strerror(error);
-}
-
-// A file written under a temporary name in its directory and renamed to its
-// final name by commit(); removed again when not committed.
-class AtomicFile {
-public:
-    AtomicFile(const fs::path& target)
-        : target(target), temporary(target.parent_path() / ("." + target.filename().string() +
-                                                            ".tmp." + std::to_string(getpid()))) {
-        file = std::fopen(temporary.c_str(), "wb");
-        if (file == nullptr) {
-            throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
-        }
-    }
-    ~AtomicFile() {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-        if (!committed) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-        }
-    }
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-
-    void write(const char* data, std::size_t size) {
-        if (std::fwrite(data, 1, size, file) != size) {
-            fail();
-        }
-    }
-    void write(const std::string& text) { write(text.data(), text.size()); }
-    // Flushes the content to disk and closes the file.
-    void close() {
-        if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) {
-            fail();
-        }
-        FILE* closing = file;
-        file = nullptr;
-        if (std::fclose(closing) != 0) {
-            fail();
-        }
-    }
-    void commit() {
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw ProjDirError("cannot rename " + temporary.string() + " to " + target.string() +
-                               ": " + systemError(errno));
-        }
-        committed = true;
-    }
-
-private:
-    [[noreturn]] void fail() {
-        throw ProjDirError("cannot write " + target.string() + ": " + systemError(errno));
-    }
-
-    fs::path target;
-    fs::path temporary;
-    FILE* file = nullptr;
-    bool committed = false;
-};
-
-// Copies the installed grid file source into directory, under its own name.
-void copyGrid(const fs::path& source, const fs::path& directory) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(source.c_str(), "rb"), std::fclose);
-    if (!in) {
-        throw ProjDirError("cannot read the grid " + source.string() + ": " + systemError(errno));
-    }
-    AtomicFile out(directory / source.filename());
-    char chunk[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-        out.write(chunk, n);
-    }
-    if (std::ferror(in.get())) {
-        throw ProjDirError("cannot read the grid " + source.string());
-    }
-    out.close();
-    out.commit();
-}
 
 void prepareDirectory(const fs::path& directory) {
     std::error_code error;
@@ -400,11 +318,19 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
                                     const ProgressFunction& progress) {
     const fs::path target(directory);
     prepareDirectory(target);
+    sweepStaleTemporaryFiles(target);
+    const TemporaryFilesGuard guard;
     jobs = std::max(1u, jobs);
     ProjDirReport report;
     report.projVersion = proj_info().version;
     std::vector<Entry> entries;
-    {
+    const auto noteReplaced = [&](const fs::path& path) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(path, error))) {
+            report.replaced.push_back(path.filename().string());
+        }
+    };
+    try {
         // Opened before the long work, so that an unwritable directory fails at once.
         AtomicFile definitions(target / "epsg");
         AtomicFile axisOrders(target / "epsg-axisorder.csv");
@@ -414,8 +340,12 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
             throw ProjDirError(std::string(e.what()) + " while reading PROJ's database");
         }
         report.codes = entries.size();
+        noteReplaced(definitions.target());
+        noteReplaced(axisOrders.target());
+        // The grids first: no definition names a grid the directory lacks.
         for (const auto& grid : tally(entries, report)) {
-            copyGrid(grid.second, target);
+            noteReplaced(target / grid.first);
+            copyInto(grid.second, target);
         }
         std::string axisText;
         for (const Entry& entry : entries) {
@@ -424,12 +354,17 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
                             (entry.axisOrder == AxisOrder::eastNorth ? ";en\n" : ";ne\n");
             }
         }
+        // An axis-order file without rows would make every code east-north.
+        if (axisText.empty()) {
+            throw ProjDirError("PROJ's database gives no CRS with an axis order; nothing written");
+        }
         definitions.write(epsgFile(report, entries));
         axisOrders.write(axisText);
         definitions.close();
         axisOrders.close();
-        definitions.commit();
-        axisOrders.commit();
+        commitTogether({&definitions, &axisOrders});
+    } catch (const FileError& e) {
+        throw ProjDirError(e.what());
     }
     try {
         report.check = checkDirectory(directory, entries, jobs, progress);
@@ -454,6 +389,13 @@ std::vector<std::string> summaryLines(const ProjDirReport& report, const std::st
         separator = ", ";
     }
     lines.push_back(line);
+    if (!report.replaced.empty()) {
+        line = "replaced the earlier";
+        for (std::size_t i = 0; i < report.replaced.size(); ++i) {
+            line += (i == 0 ? " " : ", ") + report.replaced[i];
+        }
+        lines.push_back(line);
+    }
 
     line = "datum shifts as PROJ chooses them: " + std::to_string(report.helmert) + " Helmert, " +
            std::to_string(sum(report.grids)) + " grid";

@@ -45,6 +45,7 @@ struct ProjDirReport {
     std::size_t axisOrders = 0;       // rows written to "epsg-axisorder.csv"
     std::size_t withoutAxisOrder = 0; // written codes whose first axis is not N/S or E/W
     std::map<std::string, std::size_t> skipped; // codes not written, by reason
+    std::vector<std::string> replaced;          // files of the directory written over
 
     // How the written definitions carry PROJ's choice of operation from
     // WGS 84.
@@ -82,9 +83,11 @@ using ProgressFunction =
 
 // Creates directory (and its parents) when missing and writes the files,
 // each under a temporary name first and renamed when complete, so a failed
-// run leaves no partial file; the grid files come first, so that no
-// definition names a grid the directory lacks. jobs is the number of worker
-// processes (at least 1). Throws ProjDirError.
+// or interrupted run leaves no partial file; the grid files come first, so
+// that no definition names a grid the directory lacks, and the two files
+// replace their earlier versions together. Temporary files that earlier
+// runs left behind are removed. jobs is the number of worker processes (at
+// least 1). Throws ProjDirError.
 ProjDirReport generateProjDirectory(const std::string& directory, unsigned int jobs,
                                     const ProgressFunction& progress = {});
 

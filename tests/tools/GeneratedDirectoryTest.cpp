@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -327,11 +330,38 @@ std::size_t countLines(const std::string& path, char first) {
     return count;
 }
 
+// A process id that no process has now: that of a child that has ended.
+pid_t endedProcessId() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+// Into a directory that holds an earlier generation and a temporary file a
+// run that died left behind: the summary says what it replaced, and the
+// stale file is gone.
 TEST(ProjDirOnATerminal, DrawsAProgressBarClearsItAndPrintsTheSummary) {
     const clitest::ScratchDir scratch;
     const std::string target = scratch.path() + "/proj";
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    scratch.write("proj/epsg", "<4326> +proj=longlat +datum=WGS84 +no_defs <>\n");
+    scratch.write("proj/epsg-axisorder.csv", "4326;ne\n");
+    const std::string stale =
+        scratch.write("proj/.epsg.tmp." + std::to_string(endedProcessId()), "partial");
+    const std::string alive = scratch.write("proj/.epsg.tmp." + std::to_string(getpid()), "x");
     const TerminalRun run = runWithTerminalStderr({"projdir", target}, scratch);
     ASSERT_EQ(run.status, 0) << run.terminal;
+    EXPECT_FALSE(exists(stale));
+    EXPECT_TRUE(exists(alive)) << "a running process's temporary file was removed";
+    EXPECT_NE(run.out.find("\nreplaced the earlier epsg, epsg-axisorder.csv\n"), std::string::npos)
+        << run.out;
 
     // Redrawn in place: each drawing starts with a carriage return and shows
     // the bar, the percentage, the count and the stage (reading the
@@ -381,6 +411,47 @@ TEST(ProjDirOnATerminal, DrawsAProgressBarClearsItAndPrintsTheSummary) {
     EXPECT_EQ(countLines(target + "/epsg-axisorder.csv", '\0'), axisOrders);
     EXPECT_EQ(axisOrders + without, definitions);
     EXPECT_GT(axisOrders, 1000u);
+}
+
+// Interrupted, the run removes its temporary files and ends by the signal.
+TEST(ProjDir, AnInterruptedRunLeavesNoTemporaryFile) {
+    const clitest::ScratchDir scratch;
+    const std::string target = scratch.path() + "/proj";
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::vector<char*> argv{const_cast<char*>(TERRAVEX_TOOL),
+                                const_cast<char*>("projdir"),
+                                const_cast<char*>(target.c_str()),
+                                const_cast<char*>("-j"),
+                                const_cast<char*>("2"),
+                                nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, TERRAVEX_TOOL, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const std::string temporary = target + "/.epsg.tmp." + std::to_string(pid);
+        for (int wait = 0; wait < 1000 && !exists(temporary); ++wait) {
+            usleep(10000);
+        }
+        ASSERT_TRUE(exists(temporary));
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        DIR* listing = opendir(target.c_str());
+        ASSERT_NE(listing, nullptr);
+        std::vector<std::string> left;
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                left.push_back(name);
+            }
+        }
+        closedir(listing);
+        EXPECT_TRUE(left.empty()) << left.front();
+    }
 }
 
 TEST(ProjDirOnATerminal, AFailureLeavesNoBarBehind) {

@@ -1,5 +1,5 @@
 # Runs "terravex projdir" for one case and checks its outcome.
-#   -DCASE=generate|unwritable|usage -DTOOL=... -DCHECK=... -DWORK=scratch dir
+#   -DCASE=generate|unwritable|usage|fullstdout -DTOOL=... -DCHECK=... -DWORK=scratch dir
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -80,6 +80,22 @@ elseif(CASE STREQUAL "unwritable")
     if(NOT content STREQUAL "a regular file\n")
         message(FATAL_ERROR "the regular file was changed")
     endif()
+    # A file that cannot be replaced fails the run at once, before anything
+    # is written, so the directory never holds a new epsg beside an old
+    # axis-order file.
+    set(stuck "${WORK}/stuck")
+    file(WRITE "${stuck}/epsg" "the earlier epsg\n")
+    file(MAKE_DIRECTORY "${stuck}/epsg-axisorder.csv/inside")
+    run_tool(projdir "${stuck}" -j 1)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "^terravex projdir: cannot write ${stuck}/epsg-axisorder.csv: it is a directory")
+        message(FATAL_ERROR "projdir ${stuck} exited with ${status}: ${err}")
+    endif()
+    file(READ "${stuck}/epsg" content)
+    file(GLOB left RELATIVE "${stuck}" "${stuck}/*" "${stuck}/.*")
+    list(SORT left)
+    if(NOT content STREQUAL "the earlier epsg\n" OR NOT left STREQUAL "epsg;epsg-axisorder.csv")
+        message(FATAL_ERROR "a failed run changed ${stuck}: [${left}] [${content}]")
+    endif()
     # A directory without write permission (which does not bind the super-user).
     execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT uid STREQUAL "0")
@@ -95,6 +111,13 @@ elseif(CASE STREQUAL "unwritable")
         if(left)
             message(FATAL_ERROR "a failed run left [${left}]")
         endif()
+    endif()
+elseif(CASE STREQUAL "fullstdout")
+    # A summary that cannot be written fails the command.
+    execute_process(COMMAND "${TOOL}" projdir "${WORK}/proj" --jobs 8
+                    RESULT_VARIABLE status OUTPUT_FILE /dev/full ERROR_VARIABLE err)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "^terravex projdir: cannot write output: ")
+        message(FATAL_ERROR "projdir into /dev/full exited with ${status}: ${err}")
     endif()
 elseif(CASE STREQUAL "usage")
     foreach(arguments "" "projdir" "projdir;a;b" "projdir;--jobs;0;x" "nosuchcommand" "projdir;--nosuchoption;x")
