@@ -98,7 +98,6 @@ inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* docume
 inline void* operationFor(const Terravex::AbstractCrs& source, const Terravex::AbstractCrs& target,
                           double x, double y) {
     source.transformTo(&target, x, y);
-    std::lock_guard<Terravex::ProjLock> guard(Terravex::process::projLock);
     return Terravex::projadapter::operationFor(
         static_cast<const Terravex::Proj4Crs&>(source).getProjDef(),
         static_cast<const Terravex::Proj4Crs&>(target).getProjDef());

@@ -10,6 +10,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/CoordTransformer.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/errors/TransformationException.h>
 
@@ -18,6 +19,9 @@
 namespace Terravex {
 
 namespace {
+
+// The property that switches the process-wide parallel transformation.
+const std::string parallelTransformationProperty = "ParallelTransformation";
 
 // What tells two records apart (CrsConfigData::sameIdentifierOrAliases).
 std::pair<std::string, std::string> keyOf(const CrsConfigData& record) {
@@ -141,7 +145,16 @@ void CrsConfig::init() {
     if (creator == nullptr) {
         throw Misconfigured("No CrsCreator injected");
     }
+    // Checked first, so that a misspelt value fails before anything is set up.
+    const std::string parallel = getConfigProperty(parallelTransformationProperty);
+    if (!parallel.empty() && parallel != "true" && parallel != "false") {
+        throw Misconfigured("The property " + parallelTransformationProperty +
+                            " is \"true\" or \"false\", not \"" + parallel + "\"");
+    }
     creator->init();
+    if (!parallel.empty()) {
+        Proj4Transformer::setParallelTransformation(parallel == "true");
+    }
     for (const CrsConfigData& record : *configuredCrs) {
         Crs crs = creator->createFromName(record.getIdentifier(), false, false);
         // Code 0 (the unknown or the default CRS) names no EPSG CRS either;

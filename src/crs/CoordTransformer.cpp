@@ -158,30 +158,10 @@ inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
     }
 }
 
-// One point for the PROJ step, easting or longitude first, run by whichever
-// thread holds projLock (on a copy when that is another thread).
-struct ProjJob {
-    const void* source;
-    const void* target;
-    double first;
-    double second;
-    double z;
-    int error;
-    bool withZ;
-};
-static_assert(sizeof(ProjJob) <= ProjLock::maxJobSize, "a point fits into a lock slot");
-
-void runProjJob(void* argument) {
-    ProjJob& job = *static_cast<ProjJob*>(argument);
-    job.error = projadapter::transform(job.source, job.target, job.first, job.second,
-                                       job.withZ ? &job.z : nullptr);
-}
-
 // The PROJ step for one point in a CRS's form (radians for a geographic
 // CRS), x and y in the source's axis order, the result in the target's; in
-// parallel mode on the thread's own operation, else under projLock (posted
-// to its holder when another thread has it). Throws TransExecException with
-// the point left as it was.
+// parallel mode on the thread's own operation, else on the shared one under
+// projLock. Throws TransExecException with the point left as it was.
 [[gnu::always_inline]] inline void projStep(const void* sourceDefinition,
                                             const void* targetDefinition, bool sourceEastFirst,
                                             bool targetEastFirst, double& x, double& y, double* z) {
@@ -191,21 +171,10 @@ void runProjJob(void* argument) {
     double second = sourceEastFirst ? y : x;
     double height = z != nullptr ? *z : 0.0;
     double* const withZ = z != nullptr ? &height : nullptr;
-    int error = 0;
-    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
-        error = projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ);
-    } else if (process::projLock.try_lock()) {
-        // The lock is free: no job to post.
-        std::unique_lock<ProjLock> held(process::projLock, std::adopt_lock);
-        error = projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
-    } else {
-        ProjJob job{sourceDefinition, targetDefinition, first, second, height, 0, z != nullptr};
-        process::projLock.run(runProjJob, &job, sizeof job);
-        error = job.error;
-        first = job.first;
-        second = job.second;
-        height = job.z;
-    }
+    const int error =
+        process::parallelTransformation.load(std::memory_order_relaxed)
+            ? projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ)
+            : projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
     if (error != 0) {
         throw TransExecException(projadapter::errorText(error));
     }
@@ -257,33 +226,6 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     if (WithZ) {
         *z = pz;
     }
-}
-
-// One chunk of a batch for the PROJ step. The lock slot takes the job by
-// copy, so it carries a pointer to the request; the arrays are the caller's,
-// who waits until the job has run.
-struct ArrayRequest {
-    const void* source;
-    const void* target;
-    std::size_t count;
-    double* first;
-    double* second;
-    double* z;
-    std::size_t stride;
-    int* errors;
-};
-
-struct ArrayJob {
-    const ArrayRequest* request;
-    std::size_t failed;
-};
-static_assert(sizeof(ArrayJob) <= ProjLock::maxJobSize, "a chunk fits into a lock slot");
-
-void runArrayJob(void* argument) {
-    ArrayJob& job = *static_cast<ArrayJob*>(argument);
-    const ArrayRequest& r = *job.request;
-    job.failed = projadapter::transformArray(r.source, r.target, r.count, r.first, r.second, r.z,
-                                             r.stride, r.errors);
 }
 
 // The points' values before a batch, for putting them back.
@@ -545,20 +487,14 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             double* const first = sourceEastFirst ? cx : cy;
             double* const second = sourceEastFirst ? cy : cx;
             double* const cz = pointAt(z, begin, stride);
-            std::size_t failed = 0;
-            if (parallel) {
-                failed =
-                    projadapter::transformArrayOwn(sourceDefinition, targetDefinition, end - begin,
-                                                   first, second, cz, stride, errors);
-            } else {
-                const ArrayRequest request{sourceDefinition, targetDefinition,
-                                           end - begin,      first,
-                                           second,           cz,
-                                           stride,           errors};
-                ArrayJob job{&request, 0};
-                process::projLock.run(runArrayJob, &job, sizeof job, ProjLock::Length::longJob);
-                failed = job.failed;
-            }
+            // The PROJ lock is taken for each chunk, so that other threads'
+            // points go in between.
+            const std::size_t failed =
+                parallel
+                    ? projadapter::transformArrayOwn(sourceDefinition, targetDefinition,
+                                                     end - begin, first, second, cz, stride, errors)
+                    : projadapter::transformArray(sourceDefinition, targetDefinition, end - begin,
+                                                  first, second, cz, stride, errors);
             for (std::size_t i = begin; !outside.empty() && i < end; ++i) {
                 if (outside[i]) {
                     errors[i - begin] = projadapter::invalidCoordinate;

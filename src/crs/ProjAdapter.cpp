@@ -1,8 +1,9 @@
 // The PROJ 9 side of the adapter. Definitions are adapter records holding the
-// PROJ object, its context and the lat/long answer; operations live in the
-// process-wide cache of ProcessState, are created in one shared context and
-// are used only by the holder of projLock. For parallel transformation each
-// thread clones the shared operations it needs into a context of its own.
+// PROJ object and the lat/long answer, all created in one context. Shared
+// operations live in the process-wide cache of ProcessState and run in one
+// context under projLock; a thread creates one in its own context without
+// the lock and hands it over to the shared context once made. For parallel
+// transformation each thread creates and keeps operations of its own.
 #include "crs/ProjAdapter.h"
 
 #include <proj.h>
@@ -18,6 +19,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "crs/EpsgFile.h"
 #include "process/ProcessState.h"
 
 namespace Terravex {
@@ -28,12 +30,20 @@ static_assert(invalidCoordinate == PROJ_ERR_COORD_TRANSFM_INVALID_COORD,
 
 namespace {
 
+// The init file PROJ reads "+init=epsg:<code>" from.
+const char* const definitionFileName = "epsg";
+
 // A definition; createDefinition hands out a pointer to its facts.
+// The facts an operation needs of a definition are found at creation, so
+// that operations, made on several threads at once, only read it (asking
+// PROJ for an object's PROJ string stores it in the object).
 struct Definition : DefinitionFacts {
-    Definition(PJ* crs, PJ_CONTEXT* context, bool latLong)
-        : DefinitionFacts{latLong}, crs(crs), context(context) {}
+    Definition(PJ* crs, bool latLong, bool northFirst, std::string twinText)
+        : DefinitionFacts{latLong}, crs(crs), northFirst(northFirst),
+          twinText(std::move(twinText)) {}
     PJ* crs;
-    PJ_CONTEXT* context;
+    bool northFirst;      // runsNorthFirst
+    std::string twinText; // geographicTwinText
 };
 
 // The definition behind a pointer createDefinition handed out.
@@ -133,8 +143,9 @@ void resetOperationErrors(const PJ* anyOperation) {
 // Any operation of cache (all of its operations share one context); null
 // when it is empty.
 const PJ* anyOperation(const process::OperationCache& cache) {
-    return cache.operations.empty() ? nullptr
-                                    : static_cast<const PJ*>(cache.operations.begin()->second);
+    return cache.operations.empty()
+               ? nullptr
+               : static_cast<const PJ*>(cache.operations.begin()->second.operation);
 }
 
 using OwnedObject = std::unique_ptr<PJ, PJ* (*)(PJ*)>;
@@ -181,18 +192,18 @@ bool runsNorthFirst(PJ_CONTEXT* context, const PJ* crs) {
 // PROJ 9.1 leaves out the datum shift of a geocentric definition
 // ("+proj=geocent ... +towgs84=") whatever the other side of an operation
 // is. Such a definition is reached through its geographic twin, the same
-// text with "+proj=longlat", whose shift PROJ applies: the twin of crs, or
-// null when crs is no geocentric CRS with a shift. As a geographic CRS with
-// a shift, the twin keeps the height a point starts with, as PROJ's own
-// operations between geographic and geocentric CRSs do.
-OwnedObject geographicTwin(PJ_CONTEXT* context, const PJ* crs) {
+// text with "+proj=longlat", whose shift PROJ applies: the twin's text for
+// crs, or empty when crs is no geocentric CRS with a shift. As a geographic
+// CRS with a shift, the twin keeps the height a point starts with, as PROJ's
+// own operations between geographic and geocentric CRSs do.
+std::string geographicTwinText(PJ_CONTEXT* context, const PJ* crs) {
     if (proj_get_type(crs) != PJ_TYPE_BOUND_CRS) {
-        return owned(nullptr);
+        return {};
     }
     const OwnedObject base = owned(proj_get_source_crs(context, crs));
     const char* text = proj_as_proj_string(context, crs, PJ_PROJ_4, nullptr);
     if (!base || proj_get_type(base.get()) != PJ_TYPE_GEOCENTRIC_CRS || text == nullptr) {
-        return owned(nullptr);
+        return {};
     }
     std::string twin;
     std::size_t start = 0;
@@ -211,7 +222,13 @@ OwnedObject geographicTwin(PJ_CONTEXT* context, const PJ* crs) {
         }
         twin += (twin.empty() ? "" : " ") + token;
     }
-    return owned(proj_create(context, twin.c_str()));
+    return twin;
+}
+
+// The geographic twin of definition in context, or null when it has none.
+OwnedObject geographicTwin(PJ_CONTEXT* context, const Definition& definition) {
+    return owned(definition.twinText.empty() ? nullptr
+                                             : proj_create(context, definition.twinText.c_str()));
 }
 
 // Appends the steps of operation to pipeline (a "+proj=pipeline" text);
@@ -239,9 +256,12 @@ bool appendSteps(PJ_CONTEXT* context, const PJ* operation, std::string& pipeline
 // sides: PROJ's operation between the two (or their geographic twins), with
 // the conversions from and to the twins and the axis exchanges that the
 // definitions need, as one pipeline. Null when PROJ cannot create it.
-PJ* combinedOperation(PJ_CONTEXT* context, const PJ* source, const PJ* target) {
-    OwnedObject sourceTwin = geographicTwin(context, source);
-    OwnedObject targetTwin = geographicTwin(context, target);
+PJ* combinedOperation(PJ_CONTEXT* context, const Definition& sourceDefinition,
+                      const Definition& targetDefinition) {
+    const PJ* source = sourceDefinition.crs;
+    const PJ* target = targetDefinition.crs;
+    OwnedObject sourceTwin = geographicTwin(context, sourceDefinition);
+    OwnedObject targetTwin = geographicTwin(context, targetDefinition);
     if (sourceTwin && targetTwin) {
         // Between two geocentric CRSs the shifts apply in space, heights
         // and all: the twins are taken as three-dimensional.
@@ -254,8 +274,8 @@ PJ* combinedOperation(PJ_CONTEXT* context, const PJ* source, const PJ* target) {
     PJ* operation =
         proj_create_crs_to_crs_from_pj(context, sourceTwin ? sourceTwin.get() : source,
                                        targetTwin ? targetTwin.get() : target, nullptr, nullptr);
-    const bool exchangeSource = runsNorthFirst(context, source);
-    const bool exchangeTarget = runsNorthFirst(context, target);
+    const bool exchangeSource = sourceDefinition.northFirst;
+    const bool exchangeTarget = targetDefinition.northFirst;
     if (operation == nullptr || !(sourceTwin || targetTwin || exchangeSource || exchangeTarget)) {
         return operation;
     }
@@ -282,49 +302,44 @@ PJ* combinedOperation(PJ_CONTEXT* context, const PJ* source, const PJ* target) {
     return written ? proj_create(context, pipeline.c_str()) : nullptr;
 }
 
-// Creates the operation from source to target, longitude/easting first.
-// Returns null and sets error on failure.
-PJ* createOperation(const Definition& source, const Definition& target, int& error) {
-    PJ_CONTEXT* context = operationContext();
-    if (context == nullptr) {
-        error = PROJ_ERR_OTHER;
-        return nullptr;
-    }
-    PJ* operation = combinedOperation(context, source.crs, target.crs);
+// Creates the operation from source to target, longitude/easting first, in
+// context. Returns null and sets error on failure.
+PJ* createOperation(PJ_CONTEXT* context, const Definition& source, const Definition& target,
+                    int& error) {
+    PJ* operation = combinedOperation(context, source, target);
     if (operation == nullptr) {
         error = proj_context_errno(context);
         if (error == 0) {
             error = PROJ_ERR_COORD_TRANSFM_NO_OPERATION;
         }
-        resetOperationErrors(anyOperation(state()));
         return nullptr;
     }
     resetOperationErrors(operation);
     return operation;
 }
 
-// Enters a new operation into a bounded cache, dropping (and destroying) the
-// oldest entries first while the cache is full, and makes it the last one
-// looked up. The cache owns the operation from then on, also when this
-// throws.
+// Enters a new operation into a bounded cache as its most recently used,
+// dropping (and destroying) the least recently used ones while the cache is
+// full. The cache owns the operation from then on, also when this throws.
 void insertBounded(process::OperationCache& cache, std::size_t capacity,
                    process::DefinitionPair pair, PJ* operation) {
     OwnedObject ownedOperation = owned(operation);
     while (!cache.operations.empty() && cache.operations.size() >= capacity) {
-        const process::DefinitionPair oldest = cache.operationOrder.front();
+        const process::DefinitionPair oldest = cache.recency.back();
         auto dropped = cache.operations.find(oldest);
-        proj_destroy(static_cast<PJ*>(dropped->second));
+        proj_destroy(static_cast<PJ*>(dropped->second.operation));
         cache.operations.erase(dropped);
-        cache.operationOrder.pop_front();
+        cache.recency.pop_back();
         if (cache.lastPair == oldest) {
             cache.lastOperation = nullptr;
         }
     }
-    cache.operationOrder.push_back(pair);
+    cache.recency.push_front(pair);
     try {
-        cache.operations.emplace(pair, operation);
+        cache.operations.emplace(pair,
+                                 process::OperationCache::Entry{operation, cache.recency.begin()});
     } catch (...) {
-        cache.operationOrder.pop_back();
+        cache.recency.pop_front();
         throw;
     }
     ownedOperation.release();
@@ -332,8 +347,9 @@ void insertBounded(process::OperationCache& cache, std::size_t capacity,
     cache.lastOperation = operation;
 }
 
-// The operation cache holds for pair, or null; a found one becomes the last
-// one looked up. The last pair is checked inline, the map out of line.
+// The operation cache holds for pair, or null; a found one becomes the most
+// recently used and the last one looked up. The last pair, already the most
+// recently used, is checked inline, the map out of line.
 PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair);
 
 inline PJ* cached(process::OperationCache& cache, process::DefinitionPair pair) {
@@ -348,70 +364,106 @@ PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair) {
     if (found == cache.operations.end()) {
         return nullptr;
     }
+    cache.recency.splice(cache.recency.begin(), cache.recency, found->second.recency);
     cache.lastPair = pair;
-    cache.lastOperation = found->second;
-    return static_cast<PJ*>(found->second);
+    cache.lastOperation = found->second.operation;
+    return static_cast<PJ*>(found->second.operation);
 }
 
-// The shared operation for the pair, created on first use, and the context
-// it runs in; null and error set when it cannot be created. The holder of
-// projLock calls this.
-inline PJ* findOperation(const void* source, const void* target, int& error, PJ_CONTEXT*& context) {
+// The calling thread's own context with the current search path, made on
+// first use; null when PROJ cannot make one.
+PJ_CONTEXT* threadContext() {
+    process::ThreadOperations& mine = process::threadOperations;
+    if (mine.context == nullptr) {
+        mine.context = createContext(&mine.searchPathVersion);
+    } else {
+        refreshSearchPath(static_cast<PJ_CONTEXT*>(mine.context), mine.searchPathVersion);
+    }
+    return static_cast<PJ_CONTEXT*>(mine.context);
+}
+
+// The shared operation for the pair, and its context; null and error set
+// when it cannot be created. held holds projLock and holds it again on
+// return, but not while the operation is created: that happens in the
+// calling thread's own context, once per pair (a thread that needs a pair
+// being created waits for that pair alone), and the operation moves into the
+// shared context when it is made.
+PJ* sharedOperation(const void* source, const void* target, std::unique_lock<std::mutex>& held,
+                    int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     const process::DefinitionPair pair{source, target};
-    PJ* operation = cached(adapter, pair);
-    if (operation == nullptr) {
-        operation = createOperation(definitionAt(source), definitionAt(target), error);
+    for (;;) {
+        if (PJ* operation = cached(adapter, pair)) {
+            context = static_cast<PJ_CONTEXT*>(adapter.operationContext);
+            return operation;
+        }
+        held.unlock();
+        {
+            std::unique_lock<std::mutex> creation(adapter.creationMutex);
+            if (!adapter.creating.insert({source, target}).second) {
+                adapter.created.wait(creation, [&] {
+                    return adapter.creating.count({source, target}) == 0;
+                });
+                creation.unlock();
+                held.lock();
+                continue; // made by the other thread, or failed there: look again
+            }
+        }
+        PJ_CONTEXT* own = threadContext();
+        PJ* operation =
+            own != nullptr ? createOperation(own, definitionAt(source), definitionAt(target), error)
+                           : nullptr;
+        if (own == nullptr) {
+            error = PROJ_ERR_OTHER;
+        }
+        held.lock();
+        PJ_CONTEXT* shared = operation != nullptr ? operationContext() : nullptr;
+        if (operation != nullptr && shared == nullptr) {
+            proj_destroy(operation);
+            operation = nullptr;
+            error = PROJ_ERR_OTHER;
+        }
+        const auto settle = [&] {
+            const std::lock_guard<std::mutex> creation(adapter.creationMutex);
+            adapter.creating.erase({source, target});
+            adapter.created.notify_all();
+        };
         if (operation == nullptr) {
+            settle();
             return nullptr;
         }
-        insertBounded(adapter, adapter.operationCapacity, pair, operation);
+        proj_assign_context(operation, shared);
+        try {
+            insertBounded(adapter, adapter.operationCapacity, pair, operation);
+        } catch (...) {
+            settle();
+            throw;
+        }
+        settle();
+        context = shared;
+        return operation;
     }
-    context = static_cast<PJ_CONTEXT*>(adapter.operationContext);
-    return operation;
 }
 
-// The calling thread's copy of the pair's shared operation, made on first
-// use, and the thread's context: the shared operation is found or created and
-// cloned into the thread's context under projLock (the shared operations and
-// their context belong to the lock's holder), so that only the
-// transformations run without it.
+// The calling thread's own operation for the pair, for parallel
+// transformation, made on first use in the thread's context without any
+// lock, and that context; null and error set when it cannot be made.
 PJ* ownOperation(const void* source, const void* target, int& error, PJ_CONTEXT*& context) {
     process::ThreadOperations& mine = process::threadOperations;
     const process::DefinitionPair pair{source, target};
     PJ* operation = cached(mine, pair);
     if (operation == nullptr) {
-        if (mine.context == nullptr) {
-            mine.context = createContext(&mine.searchPathVersion);
-            if (mine.context == nullptr) {
-                error = PROJ_ERR_OTHER;
-                return nullptr;
-            }
-        } else {
-            refreshSearchPath(static_cast<PJ_CONTEXT*>(mine.context), mine.searchPathVersion);
+        PJ_CONTEXT* own = threadContext();
+        if (own == nullptr) {
+            error = PROJ_ERR_OTHER;
+            return nullptr;
         }
-        PJ_CONTEXT* const own = static_cast<PJ_CONTEXT*>(mine.context);
-        std::size_t capacity = 0;
-        {
-            std::lock_guard<ProjLock> guard(process::projLock);
-            PJ_CONTEXT* sharedContext = nullptr;
-            const PJ* shared = findOperation(source, target, error, sharedContext);
-            if (shared == nullptr) {
-                return nullptr;
-            }
-            operation = proj_clone(own, shared);
-            capacity = state().operationCapacity;
-        }
+        operation = createOperation(own, definitionAt(source), definitionAt(target), error);
         if (operation == nullptr) {
-            error = proj_context_errno(own);
-            if (error == 0) {
-                error = PROJ_ERR_OTHER;
-            }
             resetOperationErrors(anyOperation(mine));
             return nullptr;
         }
-        resetOperationErrors(operation);
-        insertBounded(mine, capacity, pair, operation);
+        insertBounded(mine, state().threadOperationCapacity, pair, operation);
     }
     context = static_cast<PJ_CONTEXT*>(mine.context);
     return operation;
@@ -517,10 +569,14 @@ std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition
 
 int setSearchPath(const std::string& directory) {
     process::ProjAdapterState& adapter = state();
+    // Read once here, so that no definition makes PROJ read the file again.
+    auto epsgFile =
+        std::make_shared<const EpsgFile>(readEpsgFile(directory + "/" + definitionFileName));
     {
         std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
         adapter.searchPath = directory;
         adapter.searchPathSet = true;
+        adapter.epsgFile = std::move(epsgFile);
         ++adapter.searchPathVersion;
     }
     process::projErrorNumber = 0;
@@ -563,15 +619,77 @@ std::string errorText(int errorNumber) {
     return result;
 }
 
+namespace {
+
+bool usesInitFile(const std::string& definition) {
+    return definition.compare(0, 6, "+proj=") != 0 &&
+           definition.find(" +proj=") == std::string::npos;
+}
+
+// The search path's "epsg" file as it is now: read, when file (read
+// earlier) is no longer it, and kept for the next definitions.
+std::shared_ptr<const EpsgFile> currentEpsgFile(std::shared_ptr<const EpsgFile> file) {
+    process::ProjAdapterState& adapter = state();
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
+        path = adapter.searchPath + "/" + definitionFileName;
+    }
+    if (!hasChanged(*file, path)) {
+        return file;
+    }
+    auto now = std::make_shared<const EpsgFile>(readEpsgFile(path));
+    std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
+    if (adapter.epsgFile == file) {
+        adapter.epsgFile = now;
+    }
+    return now;
+}
+
+} // namespace
+
 void* createDefinition(unsigned int code) {
-    PJ_CONTEXT* context = createContext();
-    if (context == nullptr) {
-        process::projErrorNumber = PROJ_ERR_OTHER;
-        return nullptr;
+    process::ProjAdapterState& adapter = state();
+    std::shared_ptr<const EpsgFile> epsgFile;
+    {
+        std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
+        epsgFile = adapter.epsgFile;
     }
     // "+type=crs" makes PROJ read the entry as a CRS also when the file does
-    // not say so itself (as classic "epsg" files do not).
-    const std::string text = "+init=epsg:" + std::to_string(code) + " +type=crs";
+    // not say so itself (as classic "epsg" files do not). Without a search
+    // path set, PROJ looks for the file itself.
+    std::string text;
+    if (!epsgFile) {
+        text = "+init=epsg:" + std::to_string(code) + " +type=crs";
+    } else {
+        auto found = epsgFile->definitions.find(code);
+        if (found == epsgFile->definitions.end()) {
+            // A failed code is looked up again: in the file as it is now,
+            // should it have changed since it was read.
+            epsgFile = currentEpsgFile(epsgFile);
+            found = epsgFile->definitions.find(code);
+        }
+        if (epsgFile->error != 0 || found == epsgFile->definitions.end()) {
+            process::projErrorNumber =
+                epsgFile->error != 0 ? epsgFile->error : PROJ_ERR_INVALID_OP_ILLEGAL_ARG_VALUE;
+            return nullptr;
+        }
+        // PROJ reads a text without "+proj=" (a vertical CRS: "+vunits=m")
+        // only from an init file.
+        text = usesInitFile(found->second) ? "+init=epsg:" + std::to_string(code) + " +type=crs"
+                                           : found->second + " +type=crs";
+    }
+    // Every definition is made in one context, one at a time; afterwards a
+    // definition is only read, by operations made in other contexts.
+    std::lock_guard<std::mutex> guard(adapter.definitionsMutex);
+    if (adapter.definitionContext == nullptr) {
+        adapter.definitionContext = createContext();
+        if (adapter.definitionContext == nullptr) {
+            process::projErrorNumber = PROJ_ERR_OTHER;
+            return nullptr;
+        }
+    }
+    PJ_CONTEXT* context = static_cast<PJ_CONTEXT*>(adapter.definitionContext);
     PJ* crs = proj_create(context, text.c_str());
     if (crs == nullptr || !proj_is_crs(crs)) {
         int error = proj_context_errno(context);
@@ -579,44 +697,38 @@ void* createDefinition(unsigned int code) {
             error = PROJ_ERR_INVALID_OP;
         }
         proj_destroy(crs);
-        proj_context_destroy(context);
         process::projErrorNumber = error;
         return nullptr;
     }
-    auto definition = std::make_unique<Definition>(crs, context, findLatLong(context, crs));
+    // The context's error number stays set after a failure until it is
+    // reset through an object of the context.
+    proj_errno_reset(crs);
+    auto definition =
+        std::make_unique<Definition>(crs, findLatLong(context, crs), runsNorthFirst(context, crs),
+                                     geographicTwinText(context, crs));
     DefinitionFacts* const facts = definition.get();
-    process::ProjAdapterState& adapter = state();
-    std::lock_guard<std::mutex> guard(adapter.definitionsMutex);
     adapter.definitions.push_back(facts);
     definition.release();
     return facts;
 }
 
-namespace {
-
-// Transformations through the operation that lookup finds (the shared cache
-// or the thread's own) in the context it gives; the error number of a failed
-// lookup for every point.
-using OperationLookup = PJ* (*)(const void* source, const void* target, int& error,
-                                PJ_CONTEXT*& context);
-
-template <OperationLookup lookup>
-int transformPointWith(const void* source, const void* target, double& x, double& y, double* z) {
+int transform(const void* source, const void* target, double& x, double& y, double* z) {
+    std::unique_lock<std::mutex> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = lookup(source, target, error, context);
+    PJ* operation = sharedOperation(source, target, held, error, context);
     if (operation == nullptr) {
         return error;
     }
     return transformPoint(operation, context, definitionAt(source), definitionAt(target), x, y, z);
 }
 
-template <OperationLookup lookup>
-std::size_t transformPointsWith(const void* source, const void* target, std::size_t count,
-                                double* x, double* y, double* z, std::size_t stride, int* errors) {
+std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
+                           double* y, double* z, std::size_t stride, int* errors) {
+    std::unique_lock<std::mutex> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = lookup(source, target, error, context);
+    PJ* operation = sharedOperation(source, target, held, error, context);
     if (operation == nullptr) {
         std::fill(errors, errors + count, error);
         return count;
@@ -625,30 +737,34 @@ std::size_t transformPointsWith(const void* source, const void* target, std::siz
                            y, z, stride, errors);
 }
 
-} // namespace
-
-int transform(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<findOperation>(source, target, x, y, z);
-}
-
-std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
-                           double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<findOperation>(source, target, count, x, y, z, stride, errors);
-}
-
 int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
-    return transformPointWith<ownOperation>(source, target, x, y, z);
+    int error = 0;
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = ownOperation(source, target, error, context);
+    if (operation == nullptr) {
+        return error;
+    }
+    return transformPoint(operation, context, definitionAt(source), definitionAt(target), x, y, z);
 }
 
 std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
                               double* y, double* z, std::size_t stride, int* errors) {
-    return transformPointsWith<ownOperation>(source, target, count, x, y, z, stride, errors);
+    int error = 0;
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = ownOperation(source, target, error, context);
+    if (operation == nullptr) {
+        std::fill(errors, errors + count, error);
+        return count;
+    }
+    return transformPoints(operation, context, definitionAt(source), definitionAt(target), count, x,
+                           y, z, stride, errors);
 }
 
 void* operationFor(const void* source, const void* target) {
+    std::unique_lock<std::mutex> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    return findOperation(source, target, error, context);
+    return sharedOperation(source, target, held, error, context);
 }
 
 } // namespace projadapter
@@ -657,7 +773,7 @@ namespace process {
 
 ThreadOperations::~ThreadOperations() {
     for (const auto& entry : operations) {
-        proj_destroy(static_cast<PJ*>(entry.second));
+        proj_destroy(static_cast<PJ*>(entry.second.operation));
     }
     if (context != nullptr) {
         proj_context_destroy(static_cast<PJ_CONTEXT*>(context));

@@ -56,9 +56,10 @@ inline bool isLatLong(const void* definition) {
 // Transforms one point from source to target, easting or longitude first,
 // radians for geographic CRSs on both sides; z may be null (a 2D point, left
 // alone). Returns 0 or PROJ's error number; the coordinates are undefined
-// after an error. The operation for the pair is created on first use and
-// kept (a bounded number of pairs, the oldest dropped first). The caller
-// holds the PROJ lock.
+// after an error. Runs under the PROJ lock, which it takes itself. The
+// operation for the pair is created on first use without the lock, once
+// (a thread that needs it meanwhile waits for it), and kept (a bounded
+// number of pairs, the least recently used dropped first).
 int transform(const void* source, const void* target, double& x, double& y, double* z);
 
 // The most points transformArray takes in one call.
@@ -69,16 +70,16 @@ constexpr std::size_t maxArrayCount = 256;
 // x[i * stride], y[i * stride] and, when z is not null, z[i * stride].
 // errors[i] becomes 0 or PROJ's error number for point i, whose coordinates
 // are then undefined; the others are transformed. Returns the number of
-// failed points. The caller holds the PROJ lock.
+// failed points. Takes the PROJ lock for the call.
 std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
                            double* y, double* z, std::size_t stride, int* errors);
 
-// transform and transformArray with the calling thread's own copy of the
-// pair's operation, for parallel transformation: the caller does not hold the
-// PROJ lock. The copy is made (under the PROJ lock) on the thread's first use
-// of the pair and kept until the thread exits (a bounded number of pairs per
-// thread, the oldest dropped first); results equal those of the shared
-// operation.
+// transform and transformArray with the calling thread's own operation for
+// the pair, for parallel transformation, without the PROJ lock. The
+// operation is made the way the shared one is, in the thread's context, on
+// the thread's first use of the pair, and kept until the thread exits (at
+// most 256 pairs per thread, the least recently used dropped first); results
+// equal those of the shared operation.
 int transformOwn(const void* source, const void* target, double& x, double& y, double* z);
 std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
                               double* y, double* z, std::size_t stride, int* errors);
@@ -86,9 +87,8 @@ std::size_t transformArrayOwn(const void* source, const void* target, std::size_
 // The PROJ operation (a PJ*) that transform uses for the pair, created if
 // need be; null when it cannot be created. Input and output are easting or
 // longitude first, degrees for geographic CRSs. For benchmarks that compare
-// with PROJ itself; the caller holds the PROJ lock while it gets the
-// operation, and the operation stays valid until operationCapacity further
-// pairs have been created.
+// with PROJ itself, on one thread: the operation stays valid until
+// operationCapacity other pairs have been used since.
 void* operationFor(const void* source, const void* target);
 
 } // namespace projadapter

@@ -4,7 +4,7 @@
 //   1. the PROJ definition cache, holding code 0 -> no definition;
 //   2. the one Proj4Transformer (never destroyed);
 //   3. the axis-order table, empty;
-//   4. the PROJ lock;
+//   4. the PROJ lock (a mutex);
 //   5. the structured-exception translator, installed on the loading thread;
 //   6. the message-table entry for translated processor exceptions.
 // Besides these, the PROJ adapter's own state (search path, definitions kept,
@@ -17,15 +17,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "crs/ProjLock.h"
+#include "crs/EpsgFile.h"
 
 namespace Terravex {
 
@@ -51,8 +52,11 @@ extern Proj4Transformer* proj4TransformerInstance;
 // EPSG code -> axis order is east-north. Filled only by readAxisOrderFile.
 extern std::map<unsigned int, bool> axisOrderTable;
 // Serialises every PROJ point transformation in the process, except those
-// of parallel transformation.
-extern ProjLock projLock;
+// of parallel transformation. A plain mutex: handing PROJ's working data
+// between cores costs more than one point's transformation, so no lock
+// design gains by batching callers' points, and a mutex lets a waiting
+// thread sleep and never makes it run another thread's work.
+extern std::mutex projLock;
 // On: each thread transforms with its own copies of the PROJ operations and
 // without projLock (Proj4Transformer::setParallelTransformation).
 extern std::atomic<bool> parallelTransformation;
@@ -79,12 +83,17 @@ struct DefinitionPairHash {
 };
 
 // Transformation operations by (source, target) definition pair, created on
-// first use and kept up to a fixed number of pairs, the oldest dropped (and
+// first use and kept up to a bound, the least recently used dropped (and
 // destroyed) first. The pair looked up last is remembered to skip the hash
-// lookup for repeated pairs. Used by one holder at a time.
+// lookup for repeated pairs; it is always the most recently used one.
 struct OperationCache {
-    std::unordered_map<DefinitionPair, void*, DefinitionPairHash> operations;
-    std::deque<DefinitionPair> operationOrder;
+    struct Entry {
+        void* operation;
+        std::list<DefinitionPair>::iterator recency;
+    };
+    std::unordered_map<DefinitionPair, Entry, DefinitionPairHash> operations;
+    // Every pair of operations, the most recently used first.
+    std::list<DefinitionPair> recency;
     DefinitionPair lastPair{nullptr, nullptr};
     void* lastOperation = nullptr;
 };
@@ -101,25 +110,37 @@ struct ProjAdapterState : OperationCache {
     std::string searchPath;
     bool searchPathSet = false;
     unsigned int searchPathVersion = 0;
+    // The "epsg" file of that directory, read when the path was set.
+    std::shared_ptr<const projadapter::EpsgFile> epsgFile;
 
-    // Every definition the adapter has created (never released).
+    // Every definition the adapter has created (never released), and the
+    // one context they are all created in, under the mutex.
     std::mutex definitionsMutex;
     std::vector<void*> definitions;
+    void* definitionContext = nullptr;
 
-    // The shared operations (the OperationCache this derives from) are used
-    // only by the holder of projLock. At most operationCapacity pairs (fixed;
-    // only tests lower it), for the threads' own copies too.
+    // The shared operations (the OperationCache this derives from) and the
+    // context they run in are used only under projLock; at most
+    // operationCapacity pairs, and each thread keeps at most
+    // threadOperationCapacity of its own (fixed; only tests lower them).
     std::size_t operationCapacity = 4096;
-    // The context all operations run in, and the search-path version it has.
+    std::size_t threadOperationCapacity = 256;
     void* operationContext = nullptr;
     unsigned int operationContextSearchPathVersion = 0;
+
+    // The pairs whose shared operation some thread is creating right now,
+    // without projLock; a thread that needs one of them waits on created.
+    std::mutex creationMutex;
+    std::set<std::pair<const void*, const void*>> creating;
+    std::condition_variable created;
 };
 extern ProjAdapterState* const projAdapterState;
 
-// One thread's PROJ context and its copies of the shared operations, for
-// parallel transformation: used by that thread alone, without projLock. At
-// most projAdapterState->operationCapacity pairs, the oldest dropped first.
-// The destructor (in the adapter) releases the copies and the context.
+// One thread's PROJ context, in which the thread creates operations, and
+// its own operations for parallel transformation: used by that thread
+// alone, without projLock. At most projAdapterState->threadOperationCapacity
+// pairs, the least recently used dropped first. The destructor (in the
+// adapter) releases the operations and the context.
 struct ThreadOperations : OperationCache {
     ThreadOperations() = default;
     ThreadOperations(const ThreadOperations&) = delete;

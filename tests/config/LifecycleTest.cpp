@@ -8,6 +8,7 @@
 
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/AbstractCrs.h>
+#include <terravex/crs/CoordTransformer.h>
 #include <terravex/errors/TransformationException.h>
 
 #include "config/ConfigTestSupport.h"
@@ -51,6 +52,33 @@ TEST_F(ConfigLifecycle, InitWithoutRecordsInitialisesOnlyTheCreator) {
     EXPECT_FALSE(config->isCrsConfigured("EPSG:4326"));
     EXPECT_TRUE(config->getConfiguredCrsIdentifiers().empty());
     EXPECT_EQ(nullptr, config->getFromCodeCache("4326", false));
+}
+
+// The property switches the process-wide mode at init; unset, the mode
+// stays as the host set it; another value fails before anything is set up.
+TEST_F(ConfigLifecycle, ParallelTransformationPropertySwitchesTheModeAtInit) {
+    static const struct {
+        const char* value;
+        bool before;
+        bool after;
+        bool fails;
+    } cases[] = {
+        {"true", false, true, false}, {"false", true, false, false}, {"", true, true, false},
+        {"", false, false, false},    {"yes", false, false, true},   {"TRUE", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.value + "]");
+        Terravex::Proj4Transformer::setParallelTransformation(c.before);
+        FakeConfig fake;
+        if (*c.value != '\0') {
+            fake.config->setConfigProperty("ParallelTransformation", c.value);
+        }
+        const std::string message = misconfiguredMessage([&] { fake.config->init(); });
+        EXPECT_EQ(c.fails, !message.empty()) << message;
+        EXPECT_EQ(c.fails ? 0 : 1, fake.creator->initCalls);
+        EXPECT_EQ(c.after, Terravex::Proj4Transformer::isParallelTransformation());
+    }
+    Terravex::Proj4Transformer::setParallelTransformation(false);
 }
 
 TEST_F(ConfigLifecycle, EveryInitInitialisesTheCreator) {

@@ -1,5 +1,6 @@
-// Several threads at once: the PROJ lock runs one task at a time, and CRSs
-// created and used on many threads give the results of one thread.
+// Several threads at once: CRSs created and used on many threads give the
+// results of one thread, and a code or a pair of CRSs being set up holds up
+// only the threads that need that code or pair.
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -15,7 +16,7 @@
 #include <terravex/crs/Proj4Crs.h>
 
 #include "CrsTestSupport.h"
-#include "crs/ProjLock.h"
+#include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 #include "support/TestSupport.h"
 
@@ -24,88 +25,6 @@ namespace test {
 namespace {
 
 constexpr int threadCount = 8;
-
-struct LockedWork {
-    std::atomic<bool> inside{false};
-    std::atomic<int> overlaps{0};
-    long counter = 0; // written only under the lock
-};
-
-// The job given to the lock: it travels by copy, so the shared state is
-// reached through a pointer and the result comes back in the job.
-struct CountJob {
-    LockedWork* work;
-    long seen;
-};
-
-void countUnderLock(void* argument) {
-    CountJob& job = *static_cast<CountJob*>(argument);
-    if (job.work->inside.exchange(true)) {
-        job.work->overlaps.fetch_add(1);
-    }
-    job.seen = ++job.work->counter;
-    job.work->inside.store(false);
-}
-
-void throwUnderLock(void* argument) {
-    countUnderLock(argument);
-    throw std::runtime_error(std::to_string(static_cast<CountJob*>(argument)->seen));
-}
-
-TEST(CrsConcurrency, ProjLockRunsOneJobAtATimeAndHandsEachCallerItsResult) {
-    ProjLock lock;
-    LockedWork work;
-    constexpr int runsPerThread = 20000;
-    constexpr int plainRuns = 2000;
-    constexpr long total = threadCount * runsPerThread + plainRuns;
-    StartLine start(threadCount + 1);
-    // Every count is handed out exactly once, to the caller whose job made it.
-    std::vector<std::atomic<int>> seen(total + 1);
-    std::atomic<int> thrown{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
-        threads.emplace_back([&, t] {
-            start.arriveAndWait();
-            for (int i = 0; i < runsPerThread; ++i) {
-                CountJob job{&work, 0};
-                if ((i + t) % 1000 == 0) {
-                    try {
-                        lock.run(throwUnderLock, &job, sizeof job);
-                        ADD_FAILURE() << "the job's exception was lost";
-                    } catch (const std::runtime_error& e) {
-                        thrown.fetch_add(1);
-                        seen[std::stol(e.what())].fetch_add(1);
-                    }
-                } else {
-                    // Short and long jobs give their results back at
-                    // different times; both must reach their callers.
-                    lock.run(countUnderLock, &job, sizeof job,
-                             i % 3 == 0 ? ProjLock::Length::longJob : ProjLock::Length::shortJob);
-                    seen[job.seen].fetch_add(1);
-                }
-            }
-        });
-    }
-    // One more thread takes the lock the plain way now and then.
-    threads.emplace_back([&] {
-        start.arriveAndWait();
-        for (int i = 0; i < plainRuns; ++i) {
-            std::lock_guard<ProjLock> guard(lock);
-            CountJob job{&work, 0};
-            countUnderLock(&job);
-            seen[job.seen].fetch_add(1);
-        }
-    });
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(0, work.overlaps.load());
-    EXPECT_EQ(total, work.counter);
-    EXPECT_EQ(threadCount * runsPerThread / 1000, thrown.load());
-    for (long count = 1; count <= total; ++count) {
-        ASSERT_EQ(1, seen[count].load()) << "count " << count;
-    }
-}
 
 // What one thread does: create CRSs of every code and transform points from
 // geographic coordinates to each code and back.
@@ -210,6 +129,51 @@ TEST(CrsConcurrency, ACodeBeingInitialisedHoldsUpOnlyThatCode) {
     EXPECT_TRUE(created.load());
     const std::unique_ptr<AbstractCrs> again(fixture.creator.createFromCode(slowCode, 0, false));
     EXPECT_EQ(waiterDefinition, static_cast<const Proj4Crs&>(*again).getProjDef());
+}
+
+// An operation is created without the PROJ lock, once per pair: a pair
+// some thread is creating holds up neither transformations of other pairs
+// nor the creation of other pairs, only the threads that need that pair.
+TEST(CrsConcurrency, APairBeingCreatedHoldsUpOnlyThatPair) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::unique_ptr<AbstractCrs> wgs(fixture.creator.createFromCode(4326, 0, true));
+    const std::unique_ptr<AbstractCrs> utm(fixture.creator.createFromCode(25832, 0, true));
+    const std::unique_ptr<AbstractCrs> gk(fixture.creator.createFromCode(31467, 0, true));
+    const void* wgsDefinition = static_cast<const Proj4Crs&>(*wgs).getProjDef();
+    const void* utmDefinition = static_cast<const Proj4Crs&>(*utm).getProjDef();
+    process::ProjAdapterState& adapter = *process::projAdapterState;
+    {
+        // Stands for a thread inside PROJ creating 4326 -> 25832.
+        std::lock_guard<std::mutex> guard(adapter.creationMutex);
+        adapter.creating.insert({wgsDefinition, utmDefinition});
+    }
+    std::thread other([&] {
+        double x = 9, y = 50;
+        wgs->transformTo(gk.get(), x, y);
+        utm->transformTo(wgs.get(), x, y);
+    });
+    other.join();
+
+    std::atomic<bool> transformed{false};
+    double x = 9, y = 50;
+    std::thread waiter([&] {
+        wgs->transformTo(utm.get(), x, y);
+        transformed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(transformed.load()) << "a pair being created was created a second time";
+    {
+        std::lock_guard<std::mutex> guard(adapter.creationMutex);
+        adapter.creating.erase({wgsDefinition, utmDefinition});
+    }
+    // The other creation failed (nothing was stored): the waiter creates the
+    // operation itself.
+    adapter.created.notify_all();
+    waiter.join();
+    EXPECT_TRUE(transformed.load());
+    EXPECT_NEAR(500000.0, x, 1e-6);
+    EXPECT_EQ(1u, adapter.operations.count({wgsDefinition, utmDefinition}));
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
-#include "crs/ProjLock.h"
 #include "process/ProcessState.h"
 #include "support/TestSupport.h"
 
@@ -72,7 +71,7 @@ TEST(ProjAdapterTest, NothingIsWrittenToStdoutOrStderr) {
     EXPECT_EQ("", err);
 }
 
-TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheOldestFirst) {
+TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheLeastRecentlyUsed) {
     useProjFixture();
     process::ProjAdapterState& adapter = *process::projAdapterState;
     adapter.operationCapacity = 3;
@@ -82,7 +81,6 @@ TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheOldestFirst) {
     ASSERT_TRUE(wgs && utm && gk);
 
     auto transform = [](const void* from, const void* to, double x, double y) {
-        std::lock_guard<ProjLock> guard(process::projLock);
         const int error = projadapter::transform(from, to, x, y, nullptr);
         EXPECT_EQ(0, error);
         return x;
@@ -93,16 +91,22 @@ TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheOldestFirst) {
     transform(wgs, gk, lon, lat);
     transform(utm, gk, 500000, 5538630.702744);
     EXPECT_EQ(3u, adapter.operations.size());
+    // Used again, 4326 -> 25832 is now the most recently used: the next new
+    // pair drops 4326 -> 31467, the least recently used.
+    transform(wgs, utm, lon, lat);
     transform(gk, utm, 3500000, 5540000);
     EXPECT_EQ(3u, adapter.operations.size());
-    EXPECT_EQ(0u, adapter.operations.count({wgs, utm}));
+    EXPECT_EQ(1u, adapter.operations.count({wgs, utm}));
+    EXPECT_EQ(0u, adapter.operations.count({wgs, gk}));
     EXPECT_EQ(1u, adapter.operations.count({gk, utm}));
 
     // The dropped pair is made again on its next use, with the same result.
-    EXPECT_EQ(first, transform(wgs, utm, lon, lat));
+    const double again = transform(wgs, gk, lon, lat);
+    EXPECT_NEAR(3500000.0, again, 1e5);
     EXPECT_EQ(3u, adapter.operations.size());
-    EXPECT_EQ(3u, adapter.operationOrder.size());
-    EXPECT_EQ(0u, adapter.operations.count({wgs, gk}));
+    EXPECT_EQ(3u, adapter.recency.size());
+    EXPECT_EQ(0u, adapter.operations.count({utm, gk}));
+    EXPECT_EQ(first, transform(wgs, utm, lon, lat));
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
-#include "crs/ProjLock.h"
 #include "process/ProcessState.h"
 #include "support/TestSupport.h"
 
@@ -160,7 +159,7 @@ TEST(TransformThreadsConcurrency, ParallelModeGetsTheLockedResultsWithoutTheLock
         std::this_thread::yield();
     }
     {
-        std::lock_guard<ProjLock> guard(process::projLock);
+        std::lock_guard<std::mutex> guard(process::projLock);
         lockHeld.store(true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (finished.load() < threadCount && std::chrono::steady_clock::now() < deadline) {
@@ -188,20 +187,21 @@ TEST(ParallelTransform, EachThreadKeepsABoundedNumberOfCopies) {
     const std::vector<CrsPair> pairs = makePairs(fixture.creator);
     const std::vector<std::uint64_t> locked = transformAll(pairs);
 
-    process::projAdapterState->operationCapacity = 2;
+    process::projAdapterState->threadOperationCapacity = 2;
     Proj4Transformer::setParallelTransformation(true);
     const process::ThreadOperations& mine = process::threadOperations;
     std::thread([&] {
-        // Each pair is used twice in a row: the copy of the first use serves
-        // the second, and the oldest is dropped when a third pair comes.
+        // Each pair is used twice in a row: the operation of the first use
+        // serves the second, and the least recently used is dropped when a
+        // third pair comes.
         EXPECT_TRUE(transformAll(pairs) == locked);
         EXPECT_EQ(2u, process::threadOperations.operations.size());
-        EXPECT_EQ(2u, process::threadOperations.operationOrder.size());
+        EXPECT_EQ(2u, process::threadOperations.recency.size());
         EXPECT_TRUE(transformAll(pairs) == locked);
     }).join();
-    // This thread has made none.
+    // This thread keeps none of its own (its context served to create the
+    // shared operations).
     EXPECT_EQ(0u, mine.operations.size());
-    EXPECT_EQ(nullptr, mine.context);
 }
 
 } // namespace

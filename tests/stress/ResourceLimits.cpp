@@ -266,7 +266,7 @@ TEST(ResourceLimits, MemoryStaysFlatWithTheOperationCacheFull) {
     printOutcomes("operation cache full", flood.outcomes);
 
     EXPECT_LE(adapter.operations.size(), adapter.operationCapacity);
-    EXPECT_EQ(adapter.operationOrder.size(), adapter.operations.size());
+    EXPECT_EQ(adapter.recency.size(), adapter.operations.size());
     EXPECT_GT(flood.outcomes.transformed, rounds * static_cast<long>(pairCount) / 2);
     ASSERT_GT(before, 0);
     if (sanitized) {

@@ -43,9 +43,13 @@ public:
     // cache also holds each configured CRS under its OGC HTTP URIs
     // (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
     // own URN version and with "0"), so that createFromName answers them.
-    // Throws Misconfigured ("No CrsCreator injected", a record
-    // identifier that gives no EPSG CRS) and whatever the factory throws;
-    // then the entries of the records before the failing one stay.
+    // The property "ParallelTransformation", "true" or "false", switches
+    // Proj4Transformer::setParallelTransformation for the whole process
+    // (unset: left as it is).
+    // Throws Misconfigured ("No CrsCreator injected", another value of
+    // "ParallelTransformation", a record identifier that gives no EPSG CRS)
+    // and whatever the factory throws; then the entries of the records before
+    // the failing one stay.
     virtual void init();
 
     // A configuration for the subsystem named by "USE_TERRAVEX_SUBSYSTEM"

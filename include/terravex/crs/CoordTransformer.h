@@ -20,8 +20,11 @@ public:
 
     // Transforms (x, y[, *z]) in place from source to target; z may be null
     // for a 2D point. Throws Misconfigured for a CRS without PROJ definition
-    // and TransExecException when PROJ fails; on any exception the
-    // coordinates are left as they were before the call.
+    // and TransExecException when PROJ fails or the point lies outside the
+    // domain ("Invalid coordinate": a coordinate that is not finite, or for a
+    // geographic source a latitude beyond 90 degrees once the axis order and
+    // scale factor are applied); on any exception the coordinates are left as
+    // they were before the call.
     void transformTo(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
                      double& y, double* z) const;
     // Transforms count points in place from source to target, each exactly as
@@ -66,11 +69,12 @@ public:
 
     // Parallel transformation, for the whole process and off by default. When
     // on, every thread transforms with its own copy of each CRS pair's PROJ
-    // operation, made on the thread's first use of the pair (under the PROJ
-    // lock), kept (a bounded number of pairs per thread) and released when
-    // the thread exits; the PROJ lock is not taken for the transformations
-    // themselves. Results are the same as with the lock. May be switched at
-    // any time; a transformation running meanwhile finishes in either mode.
+    // operation, made on the thread's first use of the pair without the PROJ
+    // lock, kept (at most 256 pairs per thread, the least recently used
+    // dropped) and released when the thread exits; the PROJ lock is not
+    // taken at all. Results are the same as with the lock. Each thread's
+    // operations cost memory: about 11 KiB per pair. May be switched at any
+    // time; a transformation running meanwhile finishes in either mode.
     static void setParallelTransformation(bool on);
     static bool isParallelTransformation();
 
