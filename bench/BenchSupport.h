@@ -92,13 +92,13 @@ inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* docume
     return config;
 }
 
-// The PROJ operation (a PJ*) that transformTo uses from source to target,
-// both PROJ-backed CRSs. Transforms (x, y), a point in source's axis order,
-// first so that the operation exists.
-inline void* operationFor(const Terravex::AbstractCrs& source, const Terravex::AbstractCrs& target,
-                          double x, double y) {
-    source.transformTo(&target, x, y);
-    return Terravex::projadapter::operationFor(
+// The PROJ operation (a PJ*) PROJ makes for the library's definitions of
+// source and target, both PROJ-backed CRSs: the one transformTo prepares its
+// own from, taking degrees as the caller gives them. Made in the calling
+// thread's context and kept (on the main thread) until the program ends.
+inline void* operationFor(const Terravex::AbstractCrs& source,
+                          const Terravex::AbstractCrs& target) {
+    return Terravex::projadapter::createUnpreparedOperation(
         static_cast<const Terravex::Proj4Crs&>(source).getProjDef(),
         static_cast<const Terravex::Proj4Crs&>(target).getProjDef());
 }

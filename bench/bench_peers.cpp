@@ -51,8 +51,7 @@ struct Setup {
           source(configured->getCreator().createFromName(identifiers[0], true, false)),
           target(configured->getCreator().createFromName(identifiers[1], true, false)) {
         CPLSetErrorHandler(CPLQuietErrorHandler);
-        operation =
-            static_cast<PJ*>(benchsupport::operationFor(*source.get(), *target.get(), lat, lon));
+        operation = static_cast<PJ*>(benchsupport::operationFor(*source.get(), *target.get()));
         gdalSource.SetFromUserInput(identifiers[0]);
         gdalTarget.SetFromUserInput(identifiers[1]);
         gdalTransformation.reset(OGRCreateCoordinateTransformation(&gdalSource, &gdalTarget));

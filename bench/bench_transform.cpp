@@ -51,7 +51,7 @@ struct Setup {
 
     // The operation transformTo uses for the pair (made on first use).
     PJ* operation(const AbstractCrs& source, const AbstractCrs& target) {
-        return static_cast<PJ*>(benchsupport::operationFor(source, target, 9, 50));
+        return static_cast<PJ*>(benchsupport::operationFor(source, target));
     }
 
     CrsConfig config;

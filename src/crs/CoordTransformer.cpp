@@ -107,25 +107,27 @@ inline void applyShortcut(const Shortcut& shortcut, double& x, double& y, double
     }
 }
 
-// Between a CRS's form and PROJ's: its scale factors, and degrees for a
-// geographic CRS (PROJ's form has radians).
+// Between a CRS's form and PROJ's: its scale factors and, when radians is
+// set, degrees for a geographic CRS (the radians of the frame's PROJ form).
+// Without radians the PROJ step is given degrees: the transformer's own
+// paths, whose PROJ step then converts (or not) as PROJ would, so that
+// their results are PROJ's bits on the caller's degrees.
 struct Form {
     double factor;
     double heightFactor;
-    bool geographic;
+    bool radians;
 };
 
-// The height factor is asked for only when there is a height.
+// The frame's form of crs, radians for a geographic CRS. The height factor
+// is asked for only when there is a height.
 Form formOf(const AbstractCrs* crs, bool withZ) {
     return {crs->getPrimaryScaleFactor(), withZ ? crs->getCompoundScaleFactor() : 1.0,
             crs->isGeographic()};
 }
 
-// The same for a PROJ-backed CRS whose definition is at hand: the lat/long
-// answer straight from the definition.
-Form formOf(const Proj4Crs& crs, const void* definition, bool withZ) {
-    return {crs.getPrimaryScaleFactor(), withZ ? crs.getCompoundScaleFactor() : 1.0,
-            projadapter::isLatLong(definition)};
+// The form of crs for the transformer's own paths: its scale factors only.
+Form scalingOf(const AbstractCrs& crs, bool withZ) {
+    return {crs.getPrimaryScaleFactor(), withZ ? crs.getCompoundScaleFactor() : 1.0, false};
 }
 
 // Dividing or multiplying by a factor of 1 gives the value itself (only a
@@ -138,7 +140,7 @@ inline void toProjForm(const Form& source, double& x, double& y, double* z) {
     if (z != nullptr && source.heightFactor != 1.0) {
         *z = *z / source.heightFactor;
     }
-    if (source.geographic) {
+    if (source.radians) {
         x *= radiansPerDegree;
         y *= radiansPerDegree;
     }
@@ -152,29 +154,32 @@ inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
     if (z != nullptr && target.heightFactor != 1.0) {
         *z = target.heightFactor * *z;
     }
-    if (target.geographic) {
+    if (target.radians) {
         x *= degreesPerRadian;
         y *= degreesPerRadian;
     }
 }
 
-// The PROJ step for one point in a CRS's form (radians for a geographic
-// CRS), x and y in the source's axis order, the result in the target's; in
-// parallel mode on the thread's own operation, else on the shared one under
-// projLock. Throws TransExecException with the point left as it was.
+// The PROJ step for one point in PROJ's form (geographic coordinates in the
+// unit angles names), x and y in the source's axis order, the result in the
+// target's; in parallel mode on the thread's own operation, else on the
+// shared one under projLock. Throws TransExecException with the point left
+// as it was.
 [[gnu::always_inline]] inline void projStep(const void* sourceDefinition,
                                             const void* targetDefinition, bool sourceEastFirst,
-                                            bool targetEastFirst, double& x, double& y, double* z) {
+                                            bool targetEastFirst, projadapter::Angles angles,
+                                            double& x, double& y, double* z) {
     // PROJ takes easting or longitude first; the result comes back in that
     // order and is then put into the target's.
     double first = sourceEastFirst ? x : y;
     double second = sourceEastFirst ? y : x;
     double height = z != nullptr ? *z : 0.0;
     double* const withZ = z != nullptr ? &height : nullptr;
-    const int error =
-        process::parallelTransformation.load(std::memory_order_relaxed)
-            ? projadapter::transformOwn(sourceDefinition, targetDefinition, first, second, withZ)
-            : projadapter::transform(sourceDefinition, targetDefinition, first, second, withZ);
+    const int error = process::parallelTransformation.load(std::memory_order_relaxed)
+                          ? projadapter::transformOwn(sourceDefinition, targetDefinition, angles,
+                                                      first, second, withZ)
+                          : projadapter::transform(sourceDefinition, targetDefinition, angles,
+                                                   first, second, withZ);
     if (error != 0) {
         throw TransExecException(projadapter::errorText(error));
     }
@@ -188,11 +193,10 @@ inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
 // The whole transformation of one point between two PROJ-backed CRSs by the
 // PROJ transformer, the usual case: the steps of the frame and of
 // Proj4Transformer::transform in one function, with the CRSs' facts read
-// directly instead of through virtual calls. Same arithmetic in the same
-// order, so the same results. The caller's point is written only once the
-// transformation has succeeded. WithZ is whether z is given (not null),
-// known at compile time so that a 2D point runs without the height's
-// branches.
+// directly instead of through virtual calls, and degrees given to the PROJ
+// step. The caller's point is written only once the transformation has
+// succeeded. WithZ is whether z is given (not null), known at compile time
+// so that a 2D point runs without the height's branches.
 template <bool WithZ>
 inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, double& x, double& y,
                            double* z) {
@@ -217,10 +221,10 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     double py = y;
     double pz = WithZ ? *z : 0.0;
     double* const height = WithZ ? &pz : nullptr;
-    toProjForm(formOf(source, sourceDefinition, WithZ), px, py, height);
+    toProjForm(scalingOf(source, WithZ), px, py, height);
     projStep(sourceDefinition, targetDefinition, source.isAxisOrderEastNorthOrLonLat(),
-             target.isAxisOrderEastNorthOrLonLat(), px, py, height);
-    fromProjForm(formOf(target, targetDefinition, WithZ), px, py, height);
+             target.isAxisOrderEastNorthOrLonLat(), projadapter::Angles::degrees, px, py, height);
+    fromProjForm(scalingOf(target, WithZ), px, py, height);
     x = px;
     y = py;
     if (WithZ) {
@@ -415,8 +419,8 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
 
     const void* sourceDefinition = requireDefinition(source);
     const void* targetDefinition = requireDefinition(target);
-    const Form sourceForm = formOf(source, z != nullptr);
-    const Form targetForm = formOf(target, z != nullptr);
+    const Form sourceForm = scalingOf(*source, z != nullptr);
+    const Form targetForm = scalingOf(*target, z != nullptr);
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
     const bool exchange = sourceEastFirst != target->isAxisOrderEastNorthOrLonLat();
     const bool parallel = process::parallelTransformation.load(std::memory_order_relaxed);
@@ -490,11 +494,12 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             // The PROJ lock is taken for each chunk, so that other threads'
             // points go in between.
             const std::size_t failed =
-                parallel
-                    ? projadapter::transformArrayOwn(sourceDefinition, targetDefinition,
-                                                     end - begin, first, second, cz, stride, errors)
-                    : projadapter::transformArray(sourceDefinition, targetDefinition, end - begin,
-                                                  first, second, cz, stride, errors);
+                parallel ? projadapter::transformArrayOwn(sourceDefinition, targetDefinition,
+                                                          projadapter::Angles::degrees, end - begin,
+                                                          first, second, cz, stride, errors)
+                         : projadapter::transformArray(sourceDefinition, targetDefinition,
+                                                       projadapter::Angles::degrees, end - begin,
+                                                       first, second, cz, stride, errors);
             for (std::size_t i = begin; !outside.empty() && i < end; ++i) {
                 if (outside[i]) {
                     errors[i - begin] = projadapter::invalidCoordinate;
@@ -542,7 +547,7 @@ void Proj4Transformer::transform(const AbstractCrs* const source, const Abstract
     const void* sourceDefinition = requireDefinition(source);
     const void* targetDefinition = requireDefinition(target);
     projStep(sourceDefinition, targetDefinition, source->isAxisOrderEastNorthOrLonLat(),
-             target->isAxisOrderEastNorthOrLonLat(), x, y, z);
+             target->isAxisOrderEastNorthOrLonLat(), projadapter::Angles::radians, x, y, z);
 }
 
 } // namespace Terravex

@@ -27,6 +27,10 @@ namespace projadapter {
 
 static_assert(invalidCoordinate == PROJ_ERR_COORD_TRANSFM_INVALID_COORD,
               "the frame's number for a point outside its domain is PROJ's");
+// PROJ's conversion from radians to degrees multiplies by 1 / its factor
+// from degrees to radians.
+static_assert(1.0 / radiansPerDegree == degreesPerRadian,
+              "the factors are the same pair PROJ converts with");
 
 namespace {
 
@@ -121,7 +125,7 @@ void refreshSearchPath(PJ_CONTEXT* context, unsigned int& version) {
 // path. Called by the holder of projLock.
 PJ_CONTEXT* operationContext() {
     process::ProjAdapterState& adapter = state();
-    PJ_CONTEXT* context = static_cast<PJ_CONTEXT*>(adapter.operationContext);
+    PJ_CONTEXT* context = adapter.operationContext;
     if (context == nullptr) {
         context = createContext(&adapter.operationContextSearchPathVersion);
         adapter.operationContext = context;
@@ -143,9 +147,7 @@ void resetOperationErrors(const PJ* anyOperation) {
 // Any operation of cache (all of its operations share one context); null
 // when it is empty.
 const PJ* anyOperation(const process::OperationCache& cache) {
-    return cache.operations.empty()
-               ? nullptr
-               : static_cast<const PJ*>(cache.operations.begin()->second.operation);
+    return cache.operations.empty() ? nullptr : cache.operations.begin()->second.prepared.operation;
 }
 
 using OwnedObject = std::unique_ptr<PJ, PJ* (*)(PJ*)>;
@@ -302,72 +304,227 @@ PJ* combinedOperation(PJ_CONTEXT* context, const Definition& sourceDefinition,
     return written ? proj_create(context, pipeline.c_str()) : nullptr;
 }
 
+// The steps of a pipeline text, each without its "+step "; false when text
+// is a pipeline with options of its own, which apply to every step. A text
+// that is no pipeline is one step.
+bool splitSteps(const std::string& text, std::vector<std::string>& steps) {
+    static const std::string pipeline = "+proj=pipeline";
+    static const std::string step = " +step ";
+    if (text.compare(0, pipeline.size(), pipeline) != 0) {
+        steps.push_back(text);
+        return true;
+    }
+    std::size_t start = pipeline.size();
+    while (start < text.size()) {
+        if (text.compare(start, step.size(), step) != 0) {
+            return false;
+        }
+        start += step.size();
+        std::size_t end = text.find(step, start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        steps.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return true;
+}
+
+// Whether step only converts plane coordinates from unit from to unit to
+// (heights, if named, from metres to metres, which leaves them as they are):
+// PROJ multiplies by the ratio of the units, the factors of ProjAdapter.h.
+bool isAngleConversion(const std::string& step, const char* from, const char* to) {
+    const std::string plain = std::string("+proj=unitconvert +xy_in=") + from + " +xy_out=" + to;
+    const std::string withHeight =
+        std::string("+proj=unitconvert +xy_in=") + from + " +z_in=m +xy_out=" + to + " +z_out=m";
+    return step == plain || step == withHeight;
+}
+
+// Whether candidate, taking and giving radians where radiansIn and
+// radiansOut say so, gives the bits original gives on a few points spread
+// over the globe (lon/lat in degrees, or for a projected source the points
+// original maps back there), heights too when withHeights (then also from a
+// height other than 0); true when some point succeeds on both and none on
+// one alone or with other bits.
+bool agreesWithOriginal(PJ* original, PJ* candidate, bool radiansIn, bool radiansOut,
+                        const Definition& source, bool withHeights) {
+    static const double samples[][2] = {{10, 50},  {2, 47},    {174, -41}, {-100, 40},
+                                        {135, 35}, {-60, -20}, {30, -25},  {80, 25}};
+    const auto run = [](PJ* operation, PJ_DIRECTION direction, PJ_COORD& point) {
+        point = proj_trans(operation, direction, point);
+        const bool failed = proj_errno(operation) != 0 || !std::isfinite(point.xyzt.x) ||
+                            !std::isfinite(point.xyzt.y);
+        proj_errno_reset(operation);
+        return !failed;
+    };
+    bool agreed = false;
+    for (const auto& sample : samples) {
+        for (const double height : {0.0, 123.4}) {
+            if (height != 0.0 && !withHeights) {
+                continue;
+            }
+            PJ_COORD in = proj_coord(sample[0], sample[1], height, HUGE_VAL);
+            if (!source.latLong && !run(original, PJ_INV, in)) {
+                continue;
+            }
+            PJ_COORD expected = in;
+            PJ_COORD result = in;
+            if (radiansIn) {
+                result.xyzt.x *= radiansPerDegree;
+                result.xyzt.y *= radiansPerDegree;
+            }
+            const bool expectedDone = run(original, PJ_FWD, expected);
+            const bool resultDone = run(candidate, PJ_FWD, result);
+            if (radiansOut) {
+                result.xyzt.x *= degreesPerRadian;
+                result.xyzt.y *= degreesPerRadian;
+            }
+            const std::size_t compared = (withHeights ? 3 : 2) * sizeof(double);
+            if (expectedDone != resultDone ||
+                (expectedDone && std::memcmp(&expected, &result, compared) != 0)) {
+                return false;
+            }
+            agreed = agreed || expectedDone;
+        }
+    }
+    return agreed;
+}
+
+// A pipeline text of steps; "+proj=noop" for none.
+std::string pipelineOf(const std::vector<std::string>& steps) {
+    if (steps.empty()) {
+        return "+proj=noop";
+    }
+    std::string pipeline = "+proj=pipeline";
+    for (const std::string& step : steps) {
+        pipeline += " +step " + step;
+    }
+    return pipeline;
+}
+
+// The operation to run for original (from source to target, owned by the
+// caller until this returns), derived from PROJ's own pipeline for it:
+// without the conversions between degrees and radians at its ends, which the
+// adapter does itself on the coordinates it is given (PROJ's first step for a
+// geographic source converts degrees to radians, its last step for a
+// geographic target back), and for points without heights also without the
+// steps that only carry the height across a datum shift ("push", "pop").
+// Kept only when it gives original's bits; otherwise original is run as it
+// is. Spares PROJ up to four steps per point, and a caller giving radians a
+// round trip through degrees.
+process::PreparedOperation prepare(PJ_CONTEXT* context, const Definition& source,
+                                   const Definition& target, bool heights, OwnedObject original) {
+    const process::PreparedOperation unchanged{original.get(), false, false};
+    const char* text = proj_as_proj_string(context, original.get(), PJ_PROJ_5, nullptr);
+    std::vector<std::string> steps;
+    if (text == nullptr || !splitSteps(text, steps)) {
+        proj_errno_reset(original.release());
+        return unchanged;
+    }
+    const std::size_t stepCount = steps.size();
+    process::PreparedOperation lean{nullptr, false, false};
+    if (source.latLong && !steps.empty() && isAngleConversion(steps.front(), "deg", "rad")) {
+        steps.erase(steps.begin());
+        lean.radiansIn = true;
+    }
+    if (target.latLong && !steps.empty() && isAngleConversion(steps.back(), "rad", "deg")) {
+        steps.pop_back();
+        lean.radiansOut = true;
+    }
+    if (!heights) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [](const std::string& step) {
+                                       return step == "+proj=push +v_3" || step == "+proj=pop +v_3";
+                                   }),
+                    steps.end());
+    }
+    if (steps.size() == stepCount) {
+        original.release();
+        return unchanged;
+    }
+    OwnedObject made = owned(proj_create(context, pipelineOf(steps).c_str()));
+    const bool agrees = made && agreesWithOriginal(original.get(), made.get(), lean.radiansIn,
+                                                   lean.radiansOut, source, heights);
+    proj_errno_reset(original.get());
+    if (!agrees) {
+        original.release();
+        return unchanged;
+    }
+    lean.operation = made.release();
+    return lean;
+}
+
 // Creates the operation from source to target, longitude/easting first, in
-// context. Returns null and sets error on failure.
-PJ* createOperation(PJ_CONTEXT* context, const Definition& source, const Definition& target,
-                    int& error) {
+// context, prepared. Returns a null operation and sets error on failure.
+process::PreparedOperation createOperation(PJ_CONTEXT* context, const Definition& source,
+                                           const Definition& target, bool heights, int& error) {
     PJ* operation = combinedOperation(context, source, target);
     if (operation == nullptr) {
         error = proj_context_errno(context);
         if (error == 0) {
             error = PROJ_ERR_COORD_TRANSFM_NO_OPERATION;
         }
-        return nullptr;
+        return {nullptr, false, false};
     }
-    resetOperationErrors(operation);
-    return operation;
+    const process::PreparedOperation prepared =
+        prepare(context, source, target, heights, owned(operation));
+    resetOperationErrors(prepared.operation);
+    return prepared;
 }
 
 // Enters a new operation into a bounded cache as its most recently used,
 // dropping (and destroying) the least recently used ones while the cache is
 // full. The cache owns the operation from then on, also when this throws.
-void insertBounded(process::OperationCache& cache, std::size_t capacity,
-                   process::DefinitionPair pair, PJ* operation) {
-    OwnedObject ownedOperation = owned(operation);
+void insertBounded(process::OperationCache& cache, std::size_t capacity, process::OperationKey key,
+                   const process::PreparedOperation& prepared) {
+    OwnedObject ownedOperation = owned(prepared.operation);
     while (!cache.operations.empty() && cache.operations.size() >= capacity) {
-        const process::DefinitionPair oldest = cache.recency.back();
+        const process::OperationKey oldest = cache.recency.back();
         auto dropped = cache.operations.find(oldest);
-        proj_destroy(static_cast<PJ*>(dropped->second.operation));
+        proj_destroy(dropped->second.prepared.operation);
         cache.operations.erase(dropped);
         cache.recency.pop_back();
-        if (cache.lastPair == oldest) {
+        if (cache.lastKey == oldest) {
             cache.lastOperation = nullptr;
         }
     }
-    cache.recency.push_front(pair);
+    cache.recency.push_front(key);
     try {
-        cache.operations.emplace(pair,
-                                 process::OperationCache::Entry{operation, cache.recency.begin()});
+        const auto entry = cache.operations.emplace(
+            key, process::OperationCache::Entry{prepared, cache.recency.begin()});
+        cache.lastOperation = &entry.first->second.prepared;
     } catch (...) {
         cache.recency.pop_front();
         throw;
     }
     ownedOperation.release();
-    cache.lastPair = pair;
-    cache.lastOperation = operation;
+    cache.lastKey = key;
 }
 
 // The operation cache holds for pair, or null; a found one becomes the most
 // recently used and the last one looked up. The last pair, already the most
 // recently used, is checked inline, the map out of line.
-PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair);
+const process::PreparedOperation* cachedInMap(process::OperationCache& cache,
+                                              process::OperationKey key);
 
-inline PJ* cached(process::OperationCache& cache, process::DefinitionPair pair) {
-    if (cache.lastOperation != nullptr && cache.lastPair == pair) {
-        return static_cast<PJ*>(cache.lastOperation);
+inline const process::PreparedOperation* cached(process::OperationCache& cache,
+                                                process::OperationKey key) {
+    if (cache.lastOperation != nullptr && cache.lastKey == key) {
+        return cache.lastOperation;
     }
-    return cachedInMap(cache, pair);
+    return cachedInMap(cache, key);
 }
 
-PJ* cachedInMap(process::OperationCache& cache, process::DefinitionPair pair) {
-    auto found = cache.operations.find(pair);
+const process::PreparedOperation* cachedInMap(process::OperationCache& cache,
+                                              process::OperationKey key) {
+    auto found = cache.operations.find(key);
     if (found == cache.operations.end()) {
         return nullptr;
     }
     cache.recency.splice(cache.recency.begin(), cache.recency, found->second.recency);
-    cache.lastPair = pair;
-    cache.lastOperation = found->second.operation;
-    return static_cast<PJ*>(found->second.operation);
+    cache.lastKey = key;
+    cache.lastOperation = &found->second.prepared;
+    return cache.lastOperation;
 }
 
 // The calling thread's own context with the current search path, made on
@@ -377,119 +534,163 @@ PJ_CONTEXT* threadContext() {
     if (mine.context == nullptr) {
         mine.context = createContext(&mine.searchPathVersion);
     } else {
-        refreshSearchPath(static_cast<PJ_CONTEXT*>(mine.context), mine.searchPathVersion);
+        refreshSearchPath(mine.context, mine.searchPathVersion);
     }
-    return static_cast<PJ_CONTEXT*>(mine.context);
+    return mine.context;
 }
 
-// The shared operation for the pair, and its context; null and error set
-// when it cannot be created. held holds projLock and holds it again on
-// return, but not while the operation is created: that happens in the
-// calling thread's own context, once per pair (a thread that needs a pair
-// being created waits for that pair alone), and the operation moves into the
-// shared context when it is made.
-PJ* sharedOperation(const void* source, const void* target, std::unique_lock<std::mutex>& held,
-                    int& error, PJ_CONTEXT*& context) {
+// sharedOperation for a key not in the cache when it was called.
+const process::PreparedOperation* newSharedOperation(process::OperationKey key,
+                                                     std::unique_lock<std::mutex>& held, int& error,
+                                                     PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
-    const process::DefinitionPair pair{source, target};
     for (;;) {
-        if (PJ* operation = cached(adapter, pair)) {
-            context = static_cast<PJ_CONTEXT*>(adapter.operationContext);
-            return operation;
+        if (const process::PreparedOperation* prepared = cached(adapter, key)) {
+            context = adapter.operationContext;
+            return prepared;
         }
         held.unlock();
         {
             std::unique_lock<std::mutex> creation(adapter.creationMutex);
-            if (!adapter.creating.insert({source, target}).second) {
-                adapter.created.wait(creation, [&] {
-                    return adapter.creating.count({source, target}) == 0;
-                });
+            if (!adapter.creating.insert(key).second) {
+                adapter.created.wait(creation, [&] { return adapter.creating.count(key) == 0; });
                 creation.unlock();
                 held.lock();
                 continue; // made by the other thread, or failed there: look again
             }
         }
         PJ_CONTEXT* own = threadContext();
-        PJ* operation =
-            own != nullptr ? createOperation(own, definitionAt(source), definitionAt(target), error)
-                           : nullptr;
-        if (own == nullptr) {
+        process::PreparedOperation prepared{nullptr, false, false};
+        if (own != nullptr) {
+            prepared = createOperation(own, definitionAt(key.source), definitionAt(key.target),
+                                       key.heights, error);
+        } else {
             error = PROJ_ERR_OTHER;
         }
         held.lock();
-        PJ_CONTEXT* shared = operation != nullptr ? operationContext() : nullptr;
-        if (operation != nullptr && shared == nullptr) {
-            proj_destroy(operation);
-            operation = nullptr;
+        PJ_CONTEXT* shared = prepared.operation != nullptr ? operationContext() : nullptr;
+        if (prepared.operation != nullptr && shared == nullptr) {
+            proj_destroy(prepared.operation);
+            prepared.operation = nullptr;
             error = PROJ_ERR_OTHER;
         }
         const auto settle = [&] {
             const std::lock_guard<std::mutex> creation(adapter.creationMutex);
-            adapter.creating.erase({source, target});
+            adapter.creating.erase(key);
             adapter.created.notify_all();
         };
-        if (operation == nullptr) {
+        if (prepared.operation == nullptr) {
             settle();
             return nullptr;
         }
-        proj_assign_context(operation, shared);
+        proj_assign_context(prepared.operation, shared);
         try {
-            insertBounded(adapter, adapter.operationCapacity, pair, operation);
+            insertBounded(adapter, adapter.operationCapacity, key, prepared);
         } catch (...) {
             settle();
             throw;
         }
         settle();
         context = shared;
-        return operation;
+        return adapter.lastOperation;
     }
 }
 
-// The calling thread's own operation for the pair, for parallel
+// The shared operation for the key, and its context; null and error set
+// when it cannot be created. held holds projLock and holds it again on
+// return, but not while the operation is created: that happens in the
+// calling thread's own context, once per key (a thread that needs a key
+// being created waits for that key alone), and the operation moves into the
+// shared context when it is made. A cached key is found inline.
+inline const process::PreparedOperation* sharedOperation(process::OperationKey key,
+                                                         std::unique_lock<std::mutex>& held,
+                                                         int& error, PJ_CONTEXT*& context) {
+    process::ProjAdapterState& adapter = state();
+    if (const process::PreparedOperation* prepared = cached(adapter, key)) {
+        context = adapter.operationContext;
+        return prepared;
+    }
+    return newSharedOperation(key, held, error, context);
+}
+
+// ownOperation for a key the thread does not have yet.
+const process::PreparedOperation* newOwnOperation(process::OperationKey key, int& error) {
+    process::ThreadOperations& mine = process::threadOperations;
+    PJ_CONTEXT* own = threadContext();
+    if (own == nullptr) {
+        error = PROJ_ERR_OTHER;
+        return nullptr;
+    }
+    const process::PreparedOperation prepared = createOperation(
+        own, definitionAt(key.source), definitionAt(key.target), key.heights, error);
+    if (prepared.operation == nullptr) {
+        resetOperationErrors(anyOperation(mine));
+        return nullptr;
+    }
+    insertBounded(mine, state().threadOperationCapacity, key, prepared);
+    return mine.lastOperation;
+}
+
+// The calling thread's own operation for the key, for parallel
 // transformation, made on first use in the thread's context without any
 // lock, and that context; null and error set when it cannot be made.
-PJ* ownOperation(const void* source, const void* target, int& error, PJ_CONTEXT*& context) {
+inline const process::PreparedOperation* ownOperation(process::OperationKey key, int& error,
+                                                      PJ_CONTEXT*& context) {
     process::ThreadOperations& mine = process::threadOperations;
-    const process::DefinitionPair pair{source, target};
-    PJ* operation = cached(mine, pair);
-    if (operation == nullptr) {
-        PJ_CONTEXT* own = threadContext();
-        if (own == nullptr) {
-            error = PROJ_ERR_OTHER;
-            return nullptr;
-        }
-        operation = createOperation(own, definitionAt(source), definitionAt(target), error);
-        if (operation == nullptr) {
-            resetOperationErrors(anyOperation(mine));
-            return nullptr;
-        }
-        insertBounded(mine, state().threadOperationCapacity, pair, operation);
+    const process::PreparedOperation* found = cached(mine, key);
+    if (found == nullptr) {
+        found = newOwnOperation(key, error);
     }
-    context = static_cast<PJ_CONTEXT*>(mine.context);
-    return operation;
+    context = mine.context;
+    return found;
 }
 
-// One point through operation, as transform describes it.
+// The factor from angles in radians or degrees (fromRadians) to radians or
+// degrees (toRadians); 1 when the units agree. The factors are PROJ's own
+// for the conversion, so the result is what PROJ's conversion step gives.
+inline double angleFactor(bool fromRadians, bool toRadians) {
+    return fromRadians == toRadians ? 1.0 : toRadians ? radiansPerDegree : degreesPerRadian;
+}
+
+// The factors between the caller's angles and the operation's, on the way in
+// and out; 1 where a side is not geographic.
+struct AngleFactors {
+    double in;
+    double out;
+};
+
+inline AngleFactors angleFactors(const process::PreparedOperation& prepared,
+                                 const Definition& source, const Definition& target,
+                                 Angles angles) {
+    const bool radians = angles == Angles::radians;
+    return {source.latLong ? angleFactor(radians, prepared.radiansIn) : 1.0,
+            target.latLong ? angleFactor(prepared.radiansOut, radians) : 1.0};
+}
+
+// One point through a prepared operation, as transform describes it.
 // context is the operation's: its error number is the one PROJ sets for the
-// operation (what proj_errno reads, one call less).
-inline int transformPoint(PJ* operation, PJ_CONTEXT* context, const Definition& source,
-                          const Definition& target, double& x, double& y, double* z) {
+// operation (what proj_errno reads, one call less). A factor of 1 is left
+// out, as multiplying by it changes nothing.
+inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT* context,
+                          AngleFactors factors, double& x, double& y, double* z) {
     PJ_COORD in;
+    const double inX = factors.in != 1.0 ? x * factors.in : x;
+    const double inY = factors.in != 1.0 ? y * factors.in : y;
 #if defined(__GNUC__)
     // Written in two 16-byte halves, the layout in which the point is passed
     // on to PROJ; eight-byte stores read back as 16 bytes stall the load.
     typedef double Half __attribute__((vector_size(16)));
-    const Half plane = {source.latLong ? x * degreesPerRadian : x,
-                        source.latLong ? y * degreesPerRadian : y};
+    const Half plane = {inX, inY};
     const Half rest = {z != nullptr ? *z : 0.0, HUGE_VAL};
     std::memcpy(&in.v[0], &plane, sizeof plane);
     std::memcpy(&in.v[2], &rest, sizeof rest);
 #else
-    in.xyzt.x = source.latLong ? x * degreesPerRadian : x;
-    in.xyzt.y = source.latLong ? y * degreesPerRadian : y;
+    in.xyzt.x = inX;
+    in.xyzt.y = inY;
     in.xyzt.z = z != nullptr ? *z : 0.0;
     in.xyzt.t = HUGE_VAL;
 #endif
+    PJ* const operation = prepared.operation;
     const PJ_COORD coord = proj_trans(operation, PJ_FWD, in);
     const int error = proj_context_errno(context);
     if (error != 0) {
@@ -501,8 +702,8 @@ inline int transformPoint(PJ* operation, PJ_CONTEXT* context, const Definition& 
         (z != nullptr && !std::isfinite(coord.xyzt.z))) {
         return PROJ_ERR_COORD_TRANSFM;
     }
-    x = target.latLong ? coord.xyzt.x * radiansPerDegree : coord.xyzt.x;
-    y = target.latLong ? coord.xyzt.y * radiansPerDegree : coord.xyzt.y;
+    x = factors.out != 1.0 ? coord.xyzt.x * factors.out : coord.xyzt.x;
+    y = factors.out != 1.0 ? coord.xyzt.y * factors.out : coord.xyzt.y;
     if (z != nullptr) {
         *z = coord.xyzt.z;
     }
@@ -514,8 +715,8 @@ inline int transformPoint(PJ* operation, PJ_CONTEXT* context, const Definition& 
 // its error number is the context's, which stays set for the rest of the
 // array, so each failed point is run again on its own (from a copy of its
 // input) for its own number, as a single point would have been.
-std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition& source,
-                            const Definition& target, std::size_t count, double* x, double* y,
+std::size_t transformPoints(const process::PreparedOperation& prepared, PJ_CONTEXT* context,
+                            AngleFactors factors, std::size_t count, double* x, double* y,
                             double* z, std::size_t stride, int* errors) {
     double input[maxArrayCount][3];
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
@@ -526,12 +727,13 @@ std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition
         if (z != nullptr) {
             input[i][2] = z[at];
         }
-        if (source.latLong) {
-            x[at] = px * degreesPerRadian;
-            y[at] = py * degreesPerRadian;
+        if (factors.in != 1.0) {
+            x[at] = px * factors.in;
+            y[at] = py * factors.in;
         }
     }
     const std::size_t bytes = stride * sizeof(double);
+    PJ* const operation = prepared.operation;
     proj_trans_generic(operation, PJ_FWD, x, bytes, count, y, bytes, count, z, bytes,
                        z != nullptr ? count : 0, nullptr, 0, 0);
     if (proj_context_errno(context) != 0) {
@@ -543,14 +745,14 @@ std::size_t transformPoints(PJ* operation, PJ_CONTEXT* context, const Definition
         const double py = y[at];
         if (std::isfinite(px) && std::isfinite(py) && (z == nullptr || std::isfinite(z[at]))) {
             errors[i] = 0;
-            if (target.latLong) {
-                x[at] = px * radiansPerDegree;
-                y[at] = py * radiansPerDegree;
+            if (factors.out != 1.0) {
+                x[at] = px * factors.out;
+                y[at] = py * factors.out;
             }
             continue;
         }
         double alone[3] = {input[i][0], input[i][1], z != nullptr ? input[i][2] : 0.0};
-        errors[i] = transformPoint(operation, context, source, target, alone[0], alone[1],
+        errors[i] = transformPoint(prepared, context, factors, alone[0], alone[1],
                                    z != nullptr ? &alone[2] : nullptr);
         if (errors[i] != 0) {
             ++failed;
@@ -689,7 +891,7 @@ void* createDefinition(unsigned int code) {
             return nullptr;
         }
     }
-    PJ_CONTEXT* context = static_cast<PJ_CONTEXT*>(adapter.definitionContext);
+    PJ_CONTEXT* context = adapter.definitionContext;
     PJ* crs = proj_create(context, text.c_str());
     if (crs == nullptr || !proj_is_crs(crs)) {
         int error = proj_context_errno(context);
@@ -712,59 +914,73 @@ void* createDefinition(unsigned int code) {
     return facts;
 }
 
-int transform(const void* source, const void* target, double& x, double& y, double* z) {
+int transform(const void* source, const void* target, Angles angles, double& x, double& y,
+              double* z) {
     std::unique_lock<std::mutex> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = sharedOperation(source, target, held, error, context);
-    if (operation == nullptr) {
+    const process::PreparedOperation* prepared =
+        sharedOperation({source, target, z != nullptr}, held, error, context);
+    if (prepared == nullptr) {
         return error;
     }
-    return transformPoint(operation, context, definitionAt(source), definitionAt(target), x, y, z);
+    return transformPoint(
+        *prepared, context,
+        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), x, y, z);
 }
 
-std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
-                           double* y, double* z, std::size_t stride, int* errors) {
+std::size_t transformArray(const void* source, const void* target, Angles angles, std::size_t count,
+                           double* x, double* y, double* z, std::size_t stride, int* errors) {
     std::unique_lock<std::mutex> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = sharedOperation(source, target, held, error, context);
-    if (operation == nullptr) {
+    const process::PreparedOperation* prepared =
+        sharedOperation({source, target, z != nullptr}, held, error, context);
+    if (prepared == nullptr) {
         std::fill(errors, errors + count, error);
         return count;
     }
-    return transformPoints(operation, context, definitionAt(source), definitionAt(target), count, x,
-                           y, z, stride, errors);
+    return transformPoints(
+        *prepared, context,
+        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), count, x, y, z,
+        stride, errors);
 }
 
-int transformOwn(const void* source, const void* target, double& x, double& y, double* z) {
+int transformOwn(const void* source, const void* target, Angles angles, double& x, double& y,
+                 double* z) {
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = ownOperation(source, target, error, context);
-    if (operation == nullptr) {
+    const process::PreparedOperation* prepared =
+        ownOperation({source, target, z != nullptr}, error, context);
+    if (prepared == nullptr) {
         return error;
     }
-    return transformPoint(operation, context, definitionAt(source), definitionAt(target), x, y, z);
+    return transformPoint(
+        *prepared, context,
+        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), x, y, z);
 }
 
-std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
-                              double* y, double* z, std::size_t stride, int* errors) {
+std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
+                              std::size_t count, double* x, double* y, double* z,
+                              std::size_t stride, int* errors) {
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    PJ* operation = ownOperation(source, target, error, context);
-    if (operation == nullptr) {
+    const process::PreparedOperation* prepared =
+        ownOperation({source, target, z != nullptr}, error, context);
+    if (prepared == nullptr) {
         std::fill(errors, errors + count, error);
         return count;
     }
-    return transformPoints(operation, context, definitionAt(source), definitionAt(target), count, x,
-                           y, z, stride, errors);
+    return transformPoints(
+        *prepared, context,
+        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), count, x, y, z,
+        stride, errors);
 }
 
-void* operationFor(const void* source, const void* target) {
-    std::unique_lock<std::mutex> held(process::projLock);
-    int error = 0;
-    PJ_CONTEXT* context = nullptr;
-    return sharedOperation(source, target, held, error, context);
+void* createUnpreparedOperation(const void* source, const void* target) {
+    PJ_CONTEXT* own = threadContext();
+    return own != nullptr ? combinedOperation(own, definitionAt(source), definitionAt(target))
+                          : nullptr;
 }
 
 } // namespace projadapter
@@ -773,10 +989,10 @@ namespace process {
 
 ThreadOperations::~ThreadOperations() {
     for (const auto& entry : operations) {
-        proj_destroy(static_cast<PJ*>(entry.second.operation));
+        proj_destroy(entry.second.prepared.operation);
     }
     if (context != nullptr) {
-        proj_context_destroy(static_cast<PJ_CONTEXT*>(context));
+        proj_context_destroy(context);
     }
 }
 

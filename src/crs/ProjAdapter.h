@@ -1,8 +1,8 @@
 // The library's only door to PROJ. It keeps the contracts of PROJ's classic
-// interface on top of PROJ 9: one context per definition, definitions from
-// "+init=epsg:<code>", a last error number with its text, the lat/long query
-// and a one-point datum-aware transformation taking radians for geographic
-// CRSs. Nothing outside this adapter includes proj.h.
+// interface on top of PROJ 9: definitions of EPSG codes as "+init=epsg:<code>"
+// reads them, a last error number with its text, the lat/long query and a
+// datum-aware transformation of points, geographic coordinates in degrees or
+// radians. Nothing outside this adapter includes proj.h.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,15 @@
 namespace Terravex {
 namespace projadapter {
 
-// Degrees to radians and back: the factors between the library's geographic
-// coordinates and the radians of the adapter's transformations.
+// Degrees to radians and back, the factors PROJ converts with (so a
+// conversion here gives the bits PROJ's own conversion step gives).
 constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr double degreesPerRadian = 57.29577951308232;
+
+// The unit of geographic coordinates given to a transformation (and given
+// back): the caller's degrees, or the radians of the frame's PROJ form.
+// With degrees the result is the bits PROJ gives on the same degrees.
+enum class Angles { degrees, radians };
 
 // PROJ's error number for a coordinate outside its domain ("Invalid
 // coordinate"), also given to points the frame refuses before PROJ.
@@ -34,10 +39,12 @@ void clearErrorNumber();
 // reads as the system's text, PROJ's own numbers as PROJ's text.
 std::string errorText(int errorNumber);
 
-// Creates the definition of EPSG code in a context of its own, from
-// "+init=epsg:<code>". Returns null on failure and sets the last error number
-// (never 0 then). Definitions are never released. Safe to call from several
-// threads at once.
+// Creates the definition of EPSG code as PROJ reads "+init=epsg:<code>",
+// from the search path's "epsg" file as read once (again only should a code
+// be missing and the file have changed since); all definitions share one
+// context. Returns null on failure and sets the last error number (never 0
+// then). Definitions are never released. Safe to call from several threads
+// at once.
 void* createDefinition(unsigned int code);
 
 // The part of a definition that is read without a call into the adapter:
@@ -54,13 +61,17 @@ inline bool isLatLong(const void* definition) {
 }
 
 // Transforms one point from source to target, easting or longitude first,
-// radians for geographic CRSs on both sides; z may be null (a 2D point, left
-// alone). Returns 0 or PROJ's error number; the coordinates are undefined
+// geographic coordinates in the unit angles names on both sides; z may be
+// null (a 2D point, left alone). Returns 0 or PROJ's error number; the coordinates are undefined
 // after an error. Runs under the PROJ lock, which it takes itself. The
 // operation for the pair is created on first use without the lock, once
 // (a thread that needs it meanwhile waits for it), and kept (a bounded
-// number of pairs, the least recently used dropped first).
-int transform(const void* source, const void* target, double& x, double& y, double* z);
+// number of pairs, the least recently used dropped first), prepared: PROJ's
+// own conversions between degrees and radians at the operation's ends are
+// left to the adapter where that gives the same bits, so that they cost
+// nothing when the caller's unit is the one PROJ computes in.
+int transform(const void* source, const void* target, Angles angles, double& x, double& y,
+              double* z);
 
 // The most points transformArray takes in one call.
 constexpr std::size_t maxArrayCount = 256;
@@ -71,8 +82,8 @@ constexpr std::size_t maxArrayCount = 256;
 // errors[i] becomes 0 or PROJ's error number for point i, whose coordinates
 // are then undefined; the others are transformed. Returns the number of
 // failed points. Takes the PROJ lock for the call.
-std::size_t transformArray(const void* source, const void* target, std::size_t count, double* x,
-                           double* y, double* z, std::size_t stride, int* errors);
+std::size_t transformArray(const void* source, const void* target, Angles angles, std::size_t count,
+                           double* x, double* y, double* z, std::size_t stride, int* errors);
 
 // transform and transformArray with the calling thread's own operation for
 // the pair, for parallel transformation, without the PROJ lock. The
@@ -80,16 +91,18 @@ std::size_t transformArray(const void* source, const void* target, std::size_t c
 // the thread's first use of the pair, and kept until the thread exits (at
 // most 256 pairs per thread, the least recently used dropped first); results
 // equal those of the shared operation.
-int transformOwn(const void* source, const void* target, double& x, double& y, double* z);
-std::size_t transformArrayOwn(const void* source, const void* target, std::size_t count, double* x,
-                              double* y, double* z, std::size_t stride, int* errors);
+int transformOwn(const void* source, const void* target, Angles angles, double& x, double& y,
+                 double* z);
+std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
+                              std::size_t count, double* x, double* y, double* z,
+                              std::size_t stride, int* errors);
 
-// The PROJ operation (a PJ*) that transform uses for the pair, created if
-// need be; null when it cannot be created. Input and output are easting or
-// longitude first, degrees for geographic CRSs. For benchmarks that compare
-// with PROJ itself, on one thread: the operation stays valid until
-// operationCapacity other pairs have been used since.
-void* operationFor(const void* source, const void* target);
+// A new PROJ operation (a PJ*) for the pair as PROJ makes it, before the
+// adapter prepares it: easting or longitude first, degrees for geographic
+// CRSs; null when PROJ cannot make it. For tests and benchmarks that compare
+// with PROJ itself. Made in the calling thread's context: the caller
+// destroys it (proj_destroy) on that thread, before the thread exits.
+void* createUnpreparedOperation(const void* source, const void* target);
 
 } // namespace projadapter
 } // namespace Terravex

@@ -24,9 +24,15 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "crs/EpsgFile.h"
+
+// PROJ's object and context types (PJ and PJ_CONTEXT in proj.h), which only
+// the PROJ adapter uses.
+struct PJconsts;
+struct pj_ctx;
 
 namespace Terravex {
 
@@ -66,40 +72,53 @@ extern bool proj4DirectoryReady;
 // filled in place, so two compositions at once would mix their parameters.
 extern std::mutex reportTextLock;
 
-// A (source, target) pair of PROJ definitions, the key of the operation
-// caches.
-struct DefinitionPair {
+// The key of the operation caches: a (source, target) pair of PROJ
+// definitions, and whether the points carry heights (3D points) or not.
+struct OperationKey {
     const void* source;
     const void* target;
-    bool operator==(const DefinitionPair& other) const {
-        return source == other.source && target == other.target;
+    bool heights = false;
+    bool operator==(const OperationKey& other) const {
+        return source == other.source && target == other.target && heights == other.heights;
     }
 };
-struct DefinitionPairHash {
-    std::size_t operator()(const DefinitionPair& pair) const noexcept {
+struct OperationKeyHash {
+    std::size_t operator()(const OperationKey& key) const noexcept {
         const std::hash<const void*> hash;
-        return hash(pair.source) * 0x9e3779b97f4a7c15ull ^ hash(pair.target);
+        return (hash(key.source) * 0x9e3779b97f4a7c15ull ^ hash(key.target)) + key.heights;
     }
 };
 
-// Transformation operations by (source, target) definition pair, created on
-// first use and kept up to a bound, the least recently used dropped (and
-// destroyed) first. The pair looked up last is remembered to skip the hash
-// lookup for repeated pairs; it is always the most recently used one.
+// An operation as the adapter runs it: PROJ's operation for the pair, or the
+// same without its first step when that only converts degrees to radians
+// (radiansIn), without its last when that only converts radians to degrees
+// (radiansOut), the adapter doing those conversions itself, and for points
+// without heights without the steps that only carry the height.
+struct PreparedOperation {
+    PJconsts* operation;
+    bool radiansIn;
+    bool radiansOut;
+};
+
+// Transformation operations by key, created on first use and kept up to a
+// bound, the least recently used dropped (and destroyed) first. The key
+// looked up last is remembered to skip the hash lookup for repeated pairs;
+// it is always the most recently used one.
 struct OperationCache {
     struct Entry {
-        void* operation;
-        std::list<DefinitionPair>::iterator recency;
+        PreparedOperation prepared;
+        std::list<OperationKey>::iterator recency;
     };
-    std::unordered_map<DefinitionPair, Entry, DefinitionPairHash> operations;
-    // Every pair of operations, the most recently used first.
-    std::list<DefinitionPair> recency;
-    DefinitionPair lastPair{nullptr, nullptr};
-    void* lastOperation = nullptr;
+    std::unordered_map<OperationKey, Entry, OperationKeyHash> operations;
+    // Every key of operations, the most recently used first.
+    std::list<OperationKey> recency;
+    OperationKey lastKey{nullptr, nullptr};
+    // The entry of lastKey (map nodes stay where they are), or null.
+    const PreparedOperation* lastOperation = nullptr;
 };
 
-// State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone knows
-// PROJ's types; here they are untyped pointers. The object is created at load
+// State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone calls
+// PROJ. The object is created at load
 // and never destroyed: the definitions and operations it keeps live until the
 // process ends (so that a transformation still running on another thread while
 // the process exits finds them intact, and leak checkers see them reachable).
@@ -117,21 +136,21 @@ struct ProjAdapterState : OperationCache {
     // one context they are all created in, under the mutex.
     std::mutex definitionsMutex;
     std::vector<void*> definitions;
-    void* definitionContext = nullptr;
+    pj_ctx* definitionContext = nullptr;
 
     // The shared operations (the OperationCache this derives from) and the
     // context they run in are used only under projLock; at most
-    // operationCapacity pairs, and each thread keeps at most
+    // operationCapacity keys, and each thread keeps at most
     // threadOperationCapacity of its own (fixed; only tests lower them).
     std::size_t operationCapacity = 4096;
     std::size_t threadOperationCapacity = 256;
-    void* operationContext = nullptr;
+    pj_ctx* operationContext = nullptr;
     unsigned int operationContextSearchPathVersion = 0;
 
-    // The pairs whose shared operation some thread is creating right now,
+    // The keys whose shared operation some thread is creating right now,
     // without projLock; a thread that needs one of them waits on created.
     std::mutex creationMutex;
-    std::set<std::pair<const void*, const void*>> creating;
+    std::unordered_set<OperationKey, OperationKeyHash> creating;
     std::condition_variable created;
 };
 extern ProjAdapterState* const projAdapterState;
@@ -139,7 +158,7 @@ extern ProjAdapterState* const projAdapterState;
 // One thread's PROJ context, in which the thread creates operations, and
 // its own operations for parallel transformation: used by that thread
 // alone, without projLock. At most projAdapterState->threadOperationCapacity
-// pairs, the least recently used dropped first. The destructor (in the
+// keys, the least recently used dropped first. The destructor (in the
 // adapter) releases the operations and the context.
 struct ThreadOperations : OperationCache {
     ThreadOperations() = default;
@@ -147,7 +166,7 @@ struct ThreadOperations : OperationCache {
     ThreadOperations& operator=(const ThreadOperations&) = delete;
     ~ThreadOperations();
 
-    void* context = nullptr;
+    pj_ctx* context = nullptr;
     unsigned int searchPathVersion = 0;
 };
 extern thread_local ThreadOperations threadOperations;

@@ -81,7 +81,8 @@ TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheLeastRecentlyUsed) {
     ASSERT_TRUE(wgs && utm && gk);
 
     auto transform = [](const void* from, const void* to, double x, double y) {
-        const int error = projadapter::transform(from, to, x, y, nullptr);
+        const int error =
+            projadapter::transform(from, to, projadapter::Angles::radians, x, y, nullptr);
         EXPECT_EQ(0, error);
         return x;
     };

@@ -4,7 +4,8 @@
 // of its "epsg" entry gives what PROJ's own "+init" reading gives; a point at
 // the centre of the CRS's area of use (from PROJ's database) goes from
 // EPSG:4326 to where PROJ's database's own choice of operation puts it, and
-// back and again within 1e-6 m or 1e-9 degrees. Where the library fails,
+// back and again within 1e-6 m or 1e-9 degrees; both ways it lands on the
+// bits PROJ gives with the operation PROJ makes for the two definitions. Where the library fails,
 // PROJ itself is asked the same on the same definitions: what PROJ cannot do
 // either is counted and listed as PROJ's limit, everything else fails the
 // test. Of the codes PROJ's database has a choice for, at least 99.5% must
@@ -34,12 +35,14 @@
 #include <terravex/config/CrsConfig.h>
 #include <terravex/crs/Crs.h>
 #include <terravex/crs/CrsCreator.h>
+#include <terravex/crs/Proj4Crs.h>
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Exception.h>
 
 #include "ProjChoice.h"
 #include "ServingSupport.h"
 #include "crs/EpsgFile.h"
+#include "crs/ProjAdapter.h"
 
 using namespace Terravex;
 
@@ -428,6 +431,9 @@ private:
         point[0] = x;
         point[1] = y;
         point[2] = z;
+        if (!sameBitsAsProj(code, crs, lon, lat, withZ, point)) {
+            return true;
+        }
         if (!(deviation <= tolerance)) {
             if (projRoundTrips || !projIsMeasure) {
                 tally.fault("round trip outside the tolerance where PROJ keeps it", code,
@@ -458,6 +464,62 @@ private:
             }
         }
         ++tally.passed;
+        return true;
+    }
+
+    // The library's point from 4326 (lon, lat in degrees) to crs, and the way
+    // back from it, are the bits PROJ gives with the operations it makes for
+    // the two definitions (which the library prepares its own from).
+    bool sameBitsAsProj(unsigned int code, const Crs& crs, double lon, double lat, bool withZ,
+                        const double point[3]) {
+        const void* wgs84Definition = static_cast<const Proj4Crs&>(*wgs84.get()).getProjDef();
+        const void* definition = static_cast<const Proj4Crs&>(*crs.get()).getProjDef();
+        const bool eastFirst = crs->isAxisOrderEastNorthOrLonLat();
+        const bool wgs84EastFirst = wgs84->isAxisOrderEastNorthOrLonLat();
+        const auto differs = [&](const PJ_COORD& raw, bool rawEastFirst, const double got[3]) {
+            const double want[3] = {rawEastFirst ? raw.xyzt.x : raw.xyzt.y,
+                                    rawEastFirst ? raw.xyzt.y : raw.xyzt.x, raw.xyzt.z};
+            return std::memcmp(want, got, (withZ ? 3 : 2) * sizeof(double)) != 0;
+        };
+        const auto run = [](void* operation, PJ_COORD in, bool& failed) {
+            PJ* op = static_cast<PJ*>(operation);
+            failed = op == nullptr;
+            if (failed) {
+                return in;
+            }
+            const PJ_COORD out = proj_trans(op, PJ_FWD, in);
+            failed = proj_errno(op) != 0;
+            proj_destroy(op);
+            return out;
+        };
+        bool failed = false;
+        const PJ_COORD forward =
+            run(projadapter::createUnpreparedOperation(wgs84Definition, definition),
+                proj_coord(lon, lat, 0.0, HUGE_VAL), failed);
+        if (failed || differs(forward, eastFirst, point)) {
+            tally.fault("not PROJ's bits", code,
+                        failed ? "PROJ fails on its operation from 4326"
+                               : "from 4326: " + test::describePoint(point[0], point[1], nullptr));
+            return false;
+        }
+        double back[3] = {point[0], point[1], point[2]};
+        try {
+            if (withZ) {
+                crs->transformTo(wgs84, back[0], back[1], back[2]);
+            } else {
+                crs->transformTo(wgs84, back[0], back[1]);
+            }
+        } catch (const TransExecException&) {
+            return true; // the round trip tells
+        }
+        const PJ_COORD backward = run(
+            projadapter::createUnpreparedOperation(definition, wgs84Definition), forward, failed);
+        if (failed || differs(backward, wgs84EastFirst, back)) {
+            tally.fault("not PROJ's bits", code,
+                        failed ? "PROJ fails on its operation to 4326"
+                               : "to 4326: " + test::describePoint(back[0], back[1], nullptr));
+            return false;
+        }
         return true;
     }
 
