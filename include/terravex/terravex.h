@@ -3,6 +3,7 @@
 #pragma once
 
 #include <terravex/export.h>
+#include <terravex/version.h>
 
 #include <terravex/platform/parla.h>
 #include <terravex/platform/seh.h>

@@ -1,7 +1,7 @@
-// A host that uses only the CRS layer, as most servers do: it configures,
-// resolves, transforms and writes an identifier, and calls nothing of the
-// companion library itself, so its link line may drop that library; the
-// installed library must then find it on its own.
+// A host that uses only the CRS layer, as most servers do: it checks the
+// version, configures, resolves, transforms and writes an identifier, and
+// calls nothing of the companion library itself, so its link line may drop
+// that library; the installed library must then find it on its own.
 //
 //   crs_host PROJ_DIR
 #include <terravex/terravex.h>
@@ -17,6 +17,14 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         std::printf("usage: crs_host PROJ_DIR\n");
         return 2;
+    }
+    // The headers and the library it loads are of one version.
+    const std::string headers = std::to_string(TERRAVEX_VERSION_MAJOR) + "." +
+                                std::to_string(TERRAVEX_VERSION_MINOR) + "." +
+                                std::to_string(TERRAVEX_VERSION_PATCH);
+    if (headers != Terravex::versionString()) {
+        std::printf("FAILED: headers %s, library %s\n", headers.c_str(), Terravex::versionString());
+        return 1;
     }
     try {
         std::unique_ptr<Terravex::CrsConfig> config(
