@@ -1,8 +1,10 @@
 #include "crs/ProjLock.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 #if defined(__unix__)
 #include <pthread.h>
@@ -30,6 +32,40 @@ constexpr unsigned int spinsBeforeYield = 4096;
 // of a waiter noticing its result a little later.
 constexpr unsigned int pausesBetweenLooks = 16;
 
+// A thread's id as a number to start the search for a slot from. pthread_t
+// is an integer on glibc and a pointer on other systems.
+#if defined(__unix__)
+template <class ThreadId> std::uint64_t threadNumber(ThreadId id) {
+    if constexpr (std::is_pointer<ThreadId>::value) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id));
+    } else {
+        return static_cast<std::uint64_t>(id);
+    }
+}
+#endif
+
+// The index of the lowest set bit of bits, which is not 0.
+inline unsigned int lowestBit(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned int>(__builtin_ctzll(bits));
+#else
+    unsigned int index = 0;
+    for (; (bits & 1u) == 0; bits >>= 1) {
+        ++index;
+    }
+    return index;
+#endif
+}
+
+// Asks for the line at address for writing.
+inline void prefetchForWriting(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
+
 } // namespace
 
 void ProjLock::pause(unsigned int& spins, unsigned int pauses) {
@@ -56,7 +92,7 @@ ProjLock::Slot* ProjLock::claimSlot() {
     // Each thread starts at a slot of its own (by its id), so that claiming
     // rarely meets another thread.
 #if defined(__unix__)
-    std::uint64_t home = static_cast<std::uint64_t>(pthread_self());
+    std::uint64_t home = threadNumber(pthread_self());
 #else
     std::uint64_t home = std::hash<std::thread::id>()(std::this_thread::get_id());
 #endif
@@ -98,7 +134,7 @@ void ProjLock::runPosted() noexcept {
     // other and the job run before them.
     auto prefetchSlots = [this](std::uint64_t taken) {
         for (; taken != 0; taken &= taken - 1) {
-            __builtin_prefetch(&slots[__builtin_ctzll(taken)], 1);
+            prefetchForWriting(&slots[lowestBit(taken)]);
         }
     };
 
@@ -108,7 +144,7 @@ void ProjLock::runPosted() noexcept {
         const bool last = round + 1 == maxRounds;
         std::uint64_t next = 0;
         while (bits != 0) {
-            const unsigned int index = static_cast<unsigned int>(__builtin_ctzll(bits));
+            const unsigned int index = lowestBit(bits);
             bits &= bits - 1;
             if (bits == 0) {
                 // Before the round's last job: take the jobs posted for the
