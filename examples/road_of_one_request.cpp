@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
         std::cerr << "usage: road_of_one_request CONFIG.xml PROJ_DIR [LAT LON]\n";
         return 2;
     }
-    double lat = 50.0, lon = 8.0;
-    if (argc == 5) {
-        lat = ObHelpers::convertTextToNumeric<double>(argv[3]);
-        lon = ObHelpers::convertTextToNumeric<double>(argv[4]);
-    }
+    // Everything the library is asked, the reading of the point included,
+    // may throw; a host reports it and carries on (here: exits 1).
     try {
+        double lat = 50.0, lon = 8.0;
+        if (argc == 5) {
+            lat = ObHelpers::convertTextToNumeric<double>(argv[3]);
+            lon = ObHelpers::convertTextToNumeric<double>(argv[4]);
+        }
         std::ifstream file(argv[1]);
         if (!file) {
             std::cerr << "cannot read " << argv[1] << "\n";
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         std::cerr << e.getServiceExceptionCode() << ": " << e.what() << "\n";
     } catch (const std::exception& e) {
         std::cerr << "error: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "error: unknown exception\n";
     }
     return 1;
 }

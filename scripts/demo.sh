@@ -3,20 +3,26 @@
 # the machine's PROJ database, then serve the example request: a point given
 # in urn:ogc:def:crs:EPSG::4326 delivered in EPSG:25832 with the example
 # configuration, and what the library makes of a few identifiers.
+#   scripts/demo.sh              all of it
+#   scripts/demo.sh --requests   only the requests, with build/tools/terravex
+#                                and build/proj as they are (the test of the
+#                                README's demo output runs it so)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-cmake -S . -B build >/dev/null
-if ! cmake --build build -j "${JOBS:-$(nproc)}" >build/demo-build.log 2>&1; then
-    cat build/demo-build.log >&2
-    exit 1
-fi
-
 tool=build/tools/terravex
 config=examples/orbelin-crs.xml
-if [ ! -f build/proj/epsg ] || [ ! -f build/proj/epsg-axisorder.csv ]; then
-    "$tool" projdir build/proj
+
+if [ "${1:-}" != "--requests" ]; then
+    scripts/setup.sh
+    cmake -S . -B build >/dev/null
+    if ! cmake --build build -j "${JOBS:-$(nproc)}" >build/demo-build.log 2>&1; then
+        cat build/demo-build.log >&2
+        exit 1
+    fi
+    if [ ! -f build/proj/epsg ] || [ ! -f build/proj/epsg-axisorder.csv ]; then
+        "$tool" projdir build/proj
+    fi
 fi
 
 # Prints a terravex command as a user types it, then runs it.

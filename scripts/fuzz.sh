@@ -8,7 +8,8 @@
 #   scripts/fuzz.sh configure            only the named targets
 #   FUZZ_SECONDS=3600 FUZZ_JOBS=4 scripts/fuzz.sh    a longer run
 # The targets run one after the other, each in FUZZ_JOBS processes (default
-# 1); JOBS sets the build's parallel jobs (default: every core).
+# 1); JOBS sets the build's parallel jobs (default: every core), WERROR=ON
+# fails the build on any compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,8 @@ fi
 
 TERRAVEX_SETUP_EXTRA="clang libclang-rt-14-dev ${TERRAVEX_SETUP_EXTRA:-}" scripts/setup.sh
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DTERRAVEX_BUILD_FUZZERS=ON -DTERRAVEX_SANITIZE=address,undefined >/dev/null
+    -DTERRAVEX_BUILD_FUZZERS=ON -DTERRAVEX_SANITIZE=address,undefined \
+    -DTERRAVEX_WERROR="${WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target fuzzers
 
 root=$(pwd)

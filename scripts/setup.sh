@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything Terravex needs to build, test and benchmark on a
 # Debian machine. Does nothing when it is all present already.
+# dpkg-dev and file are for the Debian package and its test.
 # TERRAVEX_SETUP_EXTRA names further packages, e.g. "libgdal-dev" for the
-# peer benchmark bench/bench_peers.cpp (not installed by default).
+# peer benchmark bench/bench_peers.cpp or "doxygen" for the API reference
+# (neither installed by default).
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
     libboost-dev libboost-filesystem-dev libboost-system-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libcli11-dev nlohmann-json3-dev
+    dpkg-dev file
 )
 if [ -n "${TERRAVEX_SETUP_EXTRA:-}" ]; then
     # shellcheck disable=SC2206

@@ -5,6 +5,9 @@
 #include <iostream>
 
 #include <CLI/CLI.hpp>
+#include <proj.h>
+
+#include <terravex/version.h>
 
 #include "CommandSupport.h"
 #include "ProjDirCommand.h"
@@ -18,6 +21,13 @@ constexpr const char* USAGE_HINT = "Run with --help for more information.";
 int reportUsageError(const std::string& message) {
     std::cerr << "terravex: " << message << "\n" << USAGE_HINT << "\n";
     return tool::EXIT_BAD_USAGE;
+}
+
+// "terravex 0.1.0 (PROJ 9.1.1)": the library that is loaded and the PROJ
+// it runs on.
+std::string versionText() {
+    return std::string("terravex ") + Terravex::versionString() + " (PROJ " + proj_info().version +
+           ")";
 }
 
 // "resolve, transform, ..." for a message.
@@ -37,6 +47,8 @@ int main(int argc, char** argv) {
         CLI::App app{"CRS identifiers and coordinate transformation as a feature server sees them",
                      "terravex"};
         app.require_subcommand(1);
+        app.set_version_flag("--version", versionText,
+                             "Print the versions of the library and of PROJ and exit");
         app.footer("Exit status: 0 all done, 1 some identifiers or points failed (projdir: the "
                    "directory could not be written), 2 bad arguments or set-up.");
         tool::addResolveCommand(app);

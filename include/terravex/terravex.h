@@ -1,8 +1,10 @@
-// Terravex: CRS identifiers and coordinate transformation for feature
-// servers. Including this header gives every public part of the library.
+/// @file
+/// Terravex: CRS identifiers and coordinate transformation for feature
+/// servers. Including this header gives every public part of the library.
 #pragma once
 
 #include <terravex/export.h>
+#include <terravex/version.h>
 
 #include <terravex/platform/parla.h>
 #include <terravex/platform/seh.h>
@@ -27,3 +29,12 @@
 #include <terravex/config/CrsConfigData.h>
 
 #include <terravex/projenv/AxisOrder.h>
+
+/// @namespace Terravex
+/// The library's own classes and functions: CRS objects and handles, the
+/// transformers, the factories, the configuration, the axis-order file and
+/// the exception family.
+
+/// @namespace ObHelpers
+/// The product's shared helpers: the strict conversions between numbers and
+/// text, and their exceptions.

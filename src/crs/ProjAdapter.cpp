@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 
 #include "crs/EpsgFile.h"
@@ -62,6 +61,17 @@ process::ProjAdapterState& state() {
 // PROJ may log from any call (9.1 logs "Cannot find proj.db" whatever the log
 // level); the library writes nothing, so every context logs here.
 void discardLog(void*, int, const char*) {}
+
+// The text of a system error number from what strerror_r gave: the GNU one
+// returns the text, which may be a static one instead of the buffer; the XSI
+// one fills the buffer and returns 0, or an error number of its own. Only
+// one of the two is called on a given system.
+[[maybe_unused]] std::string systemErrorText(const char* result, const char* buffer, int) {
+    return result != nullptr ? std::string(result) : std::string(buffer);
+}
+[[maybe_unused]] std::string systemErrorText(int result, const char* buffer, int errorNumber) {
+    return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(errorNumber);
+}
 
 // A context with the library's settings: silent, PROJ.4 init rules, no
 // network, the search path set last (none: PROJ's default). No database path
@@ -798,15 +808,9 @@ std::string errorText(int errorNumber) {
         return std::string();
     }
     if (errorNumber > 0 && errorNumber < PROJ_ERR_INVALID_OP) {
-        // A system error number. The GNU strerror_r may return a static text
-        // instead of filling the buffer; the XSI one fills it.
+        // A system error number.
         char buffer[256] = {};
-        auto result = strerror_r(errorNumber, buffer, sizeof buffer);
-        if constexpr (std::is_same<decltype(result), char*>::value) {
-            return result != nullptr ? std::string(result) : std::string(buffer);
-        } else {
-            return std::string(buffer);
-        }
+        return systemErrorText(strerror_r(errorNumber, buffer, sizeof buffer), buffer, errorNumber);
     }
     // PROJ writes texts for numbers it does not know into the context, so a
     // context of this call's own is used.

@@ -86,4 +86,17 @@ TEST(Usage, SuccessAndHelpExitWithZero) {
     }
 }
 
+TEST(Usage, VersionNamesTheLibraryAndProjAlone) {
+    // --version answers before anything else is asked for, even the
+    // subcommand that is otherwise required.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--version", "resolve"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult run = runTool(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "terravex " TERRAVEX_VERSION_TEXT " (PROJ " PROJ_VERSION_TEXT ")\n");
+    }
+}
+
 } // namespace

@@ -26,6 +26,8 @@ if(CASE STREQUAL "generate")
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "projdir failed (${status}): ${err}")
     endif()
+    # The README's demo output shows this summary (tests/tools/ReadmeDemoTest.cpp).
+    file(WRITE "${WORK}/summary.txt" "${out}")
     # The summary: what was written, the datum shifts, the self-check.
     string(REGEX MATCHALL "\n" breaks "${out}")
     list(LENGTH breaks lines)

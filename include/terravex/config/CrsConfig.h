@@ -1,7 +1,8 @@
-// The configuration: the configured-CRS records, named properties and the
-// injected CRS factory. Initialisation turns every record into CRS objects
-// and enters them into the name and code caches, from which the factory
-// answers configured identifiers without parsing them.
+/// @file
+/// The configuration: the configured-CRS records, named properties and the
+/// injected CRS factory. Initialisation turns every record into CRS objects
+/// and enters them into the name and code caches, from which the factory
+/// answers configured identifiers without parsing them.
 #pragma once
 
 #include <list>
@@ -21,87 +22,108 @@ namespace Terravex {
 
 class AbstractCrs;
 
-// Set up (configure, setConfigProperty, init, reinit, merge) by one thread
-// while nothing else uses it; afterwards the queries and cache lookups may
-// run on several threads at once. Owns its records, its factory and every
-// cached CRS, and must outlive every CRS a host keeps from its factory.
+/// The configuration a host sets up: created by createDefaultConfigOrFromEnvVar
+/// or createConfigFromId, fed documents (configure) and properties
+/// (setConfigProperty), then initialised (init).
+///
+/// Set up (configure, setConfigProperty, init, reinit, merge) by one thread
+/// while nothing else uses it; afterwards the queries and cache lookups may
+/// run on several threads at once. Owns its records, its factory and every
+/// cached CRS, and must outlive every CRS a host keeps from its factory.
 class TERRAVEX_API CrsConfig : public CrsPool {
 public:
+    /// An empty configuration without factory; createConfigFromId gives one
+    /// with its factory injected.
     CrsConfig();
     CrsConfig(const CrsConfig&) = delete;
     CrsConfig& operator=(const CrsConfig&) = delete;
 
-    // The object entered under name / code, or null; with throwIfMissing a
-    // miss throws CrsNotConfigured.
+    /// The object entered under name (any name form of a configured CRS:
+    /// identifier, OGC URN, text form, code, alias, ...), or null; it
+    /// belongs to the configuration.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     const AbstractCrs* getFromNameCache(const std::string& name,
                                         bool throwIfMissing) const override;
+    /// The object entered under code ("4326", or "P*S" for a compound CRS),
+    /// or null; it belongs to the configuration.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     const AbstractCrs* getFromCodeCache(const std::string& code,
                                         bool throwIfMissing) const override;
+    /// Destroys the cached CRSs, then the records and the factory.
     virtual ~CrsConfig();
-    // Initialises the factory, then resolves every record and fills the sets
-    // and caches. With the property "AcceptOgcHttpUri" set to "true", the name
-    // cache also holds each configured CRS under its OGC HTTP URIs
-    // (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
-    // own URN version and with "0"), so that createFromName answers them.
-    // The property "ParallelTransformation", "true" or "false", switches
-    // Proj4Transformer::setParallelTransformation for the whole process
-    // (unset: left as it is).
-    // Throws Misconfigured ("No CrsCreator injected", another value of
-    // "ParallelTransformation", a record identifier that gives no EPSG CRS)
-    // and whatever the factory throws; then the entries of the records before
-    // the failing one stay.
+    /// Initialises the factory, then resolves every record and fills the sets
+    /// and caches. With the property "AcceptOgcHttpUri" set to "true", the name
+    /// cache also holds each configured CRS under its OGC HTTP URIs
+    /// (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
+    /// own URN version and with "0"), so that createFromName answers them.
+    /// The property "ParallelTransformation", "true" or "false", switches
+    /// Proj4Transformer::setParallelTransformation for the whole process
+    /// (unset: left as it is).
+    /// @throws Misconfigured ("No CrsCreator injected", another value of
+    ///         "ParallelTransformation", a record identifier that gives no
+    ///         EPSG CRS) and whatever the factory throws; then the entries of
+    ///         the records before the failing one stay.
     virtual void init();
 
-    // A configuration for the subsystem named by "USE_TERRAVEX_SUBSYSTEM"
-    // (default "proj4"), with its factory injected; owned by the caller.
+    /// A configuration for the subsystem named by the environment variable
+    /// "USE_TERRAVEX_SUBSYSTEM" (default "proj4"), with its factory injected;
+    /// owned by the caller.
+    /// @throws Misconfigured for a subsystem other than "proj4".
     static CrsConfig* createDefaultConfigOrFromEnvVar();
-    // Throws Misconfigured for any id but "proj4".
+    /// A configuration for subsystem id with its factory (a Proj4CrsCreator)
+    /// injected; owned by the caller.
+    /// @throws Misconfigured for any id but "proj4".
     static CrsConfig* createConfigFromId(const std::string& id);
 
-    // Reads an XML document from the stream's position (root CrsConfiguration
-    // with CRS entries, or SRSList with SRS and EPSGCode entries) and appends
-    // its records, dropping duplicates. A stream not in a good state, a
-    // malformed document, an end tag naming another element, a NUL character
-    // and elements nested more than 100 deep throw
-    // boost::property_tree::xml_parser_error and add nothing. Entity
-    // declarations are not acted on and nothing outside the document is read.
+    /// Reads an XML document from the stream's position (root CrsConfiguration
+    /// with CRS entries, or SRSList with SRS and EPSGCode entries) and appends
+    /// its records, dropping duplicates. Entity declarations are not acted on
+    /// and nothing outside the document is read.
+    /// @throws boost::property_tree::xml_parser_error, adding nothing, for a
+    ///         stream not in a good state, a malformed document, an end tag
+    ///         naming another element, a NUL character and elements nested
+    ///         more than 100 deep.
     void configure(std::istringstream& in);
-    // Stores a property unless the name is stored already.
+    /// Stores a property unless the name is stored already; read at init.
     void setConfigProperty(const std::string& name, const std::string& value);
-    // The stored value, or the empty text.
+    /// The stored value, or the empty text.
     std::string getConfigProperty(const std::string& name) const;
 
-    // Both configurations end with the union of their records; an
-    // initialised one is initialised again.
+    /// Both configurations end with the union of their records; an
+    /// initialised one is initialised again.
+    /// Throws what init throws.
     void merge(CrsConfig& other);
-    // Appends record unless one with the same identifier and alias is present.
+    /// Appends record unless one with the same identifier and alias is
+    /// present; true when appended. Takes effect at the next init.
     bool addCrsConfigData(const CrsConfigData& record);
-    // Whether initialisation created a CRS with this primary code.
+    /// Whether initialisation created a CRS with this primary code.
     bool isCrsConfigured(unsigned int code) const;
-    // Whether name is a key of the name cache.
+    /// Whether name is a key of the name cache.
     bool isCrsConfigured(const std::string& name) const;
-    // The records in the order they were added; never null.
+    /// The records in the order they were added; never null.
     const std::list<CrsConfigData>* getConfiguredCrs() const { return configuredCrs.get(); }
-    // A copy of the codes (as text), identifiers and aliases of the
-    // initialised records.
+    /// A copy of the codes (as text), identifiers and aliases of the
+    /// initialised records.
     const std::set<std::string> getConfiguredCrsIdentifiers() const {
         return configuredCrsIdentifiers;
     }
-    // Takes ownership of creator unless one is held already (then nothing
-    // changes and the caller keeps the argument).
+    /// Takes ownership of creator unless one is held already (then nothing
+    /// changes and the caller keeps the argument).
     void injectCreator(CrsCreator* creator);
-    // The injected factory; one must have been injected.
+    /// The injected factory; one must have been injected.
     const CrsCreator& getCreator() const { return *creator; }
-    // Whether init has run to its end.
+    /// Whether init has run to its end.
     bool isInitialized() const { return initialized; }
 
 protected:
-    // Empties the caches and the sets of configured codes and identifiers,
-    // then runs init again.
+    /// Empties the caches and the sets of configured codes and identifiers,
+    /// then runs init again.
+    /// Throws what init throws.
     void reinit();
-    // Takes ownership of crs and enters it under all its code and name forms.
+    /// Takes ownership of crs and enters it under all its code and name forms.
+    /// @throws Misconfigured ("No CrsCreator injected").
     void cacheLongNameAndCode(AbstractCrs* crs);
-    // Destroys every cached object exactly once and empties both caches.
+    /// Destroys every cached object exactly once and empties both caches.
     void cleanCodeAndIdentifierCache();
 
 private:

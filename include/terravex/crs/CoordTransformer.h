@@ -1,6 +1,7 @@
-// Point transformation between two CRSs: the code-compatible shortcut and
-// the conversions between the caller's form (axis order, scale factors,
-// degrees) and PROJ's, around the PROJ step of the concrete transformer.
+/// @file
+/// Point transformation between two CRSs: the code-compatible shortcut and
+/// the conversions between the caller's form (axis order, scale factors,
+/// degrees) and PROJ's, around the PROJ step of the concrete transformer.
 #pragma once
 
 #include <cstddef>
@@ -11,43 +12,66 @@ namespace Terravex {
 
 class AbstractCrs;
 
+/// The transformation frame. Coordinates are in each CRS's form: its axis
+/// order, its scale factors (which multiply the CRS's own units, see
+/// AbstractCrs) and degrees for a geographic CRS. Between code-compatible
+/// CRSs (equal primary codes, or 4326 and 4979) the axes are exchanged where
+/// the axis orders differ and the coordinates multiplied by target factor /
+/// source factor, without PROJ. Otherwise the source's coordinates are
+/// divided by its scale factors and, for a geographic source, turned into
+/// radians; after the PROJ step the results are multiplied by the target's
+/// factors and, for a geographic target, turned back into degrees. Stateless:
+/// one instance serves every thread.
 class TERRAVEX_API CoordTransformer {
 public:
+    /// A transformer; it has no state.
     CoordTransformer() = default;
+    /// A transformer; it has no state.
     CoordTransformer(const CoordTransformer&) = default;
+    /// Copies nothing and returns this transformer.
     CoordTransformer& operator=(const CoordTransformer&) { return *this; }
     virtual ~CoordTransformer();
 
-    // Transforms (x, y[, *z]) in place from source to target; z may be null
-    // for a 2D point. Throws Misconfigured for a CRS without PROJ definition
-    // and TransExecException when PROJ fails or the point lies outside the
-    // domain ("Invalid coordinate": a coordinate that is not finite, or for a
-    // geographic source a latitude beyond 90 degrees once the axis order and
-    // scale factor are applied); on any exception the coordinates are left as
-    // they were before the call.
+    /// Transforms (x, y[, *z]) in place from source to target; z may be null
+    /// for a 2D point. Between two PROJ-backed CRSs by the PROJ transformer
+    /// the result is PROJ's own to the bit (what proj_trans gives on the
+    /// caller's degrees with PROJ's operation for the two definitions).
+    /// @throws Misconfigured for a CRS without PROJ definition.
+    /// @throws TransExecException when PROJ fails, or for a point outside the
+    ///         source's domain (a coordinate not finite, a geographic latitude
+    ///         beyond 90 degrees once the axis order and scale factor are
+    ///         applied).
+    /// On any exception the coordinates are left as they were before the call.
     void transformTo(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
                      double& y, double* z) const;
-    // Transforms count points in place from source to target, each exactly as
-    // the call above does one point: point i is x[i * stride], y[i * stride]
-    // and, when z is not null, z[i * stride] (stride counts doubles, at least
-    // 1). The PROJ transformer sends the points to PROJ in bounded chunks, one
-    // PROJ lock acquisition each.
-    // With results (count ints): results[i] becomes 0 for a transformed
-    // point, else the number of its failure (PROJ's error number; -1 when a
-    // transformer other than the PROJ one threw TransExecException), and a
-    // failed point is left as it was. Without results the first failure
-    // throws TransExecException with PROJ's text after every point has been
-    // put back as it was: all or nothing.
-    // Throws Misconfigured (before any point changes) for a CRS without PROJ
-    // definition, ObHelpers::UnexpectedException for stride 0. On any other
-    // exception (std::bad_alloc) the points are as they were, except with
-    // results those already reported.
+    /// Transforms count points in place from source to target, each exactly as
+    /// the call above does one point: point i is x[i * stride], y[i * stride]
+    /// and, when z is not null, z[i * stride] (stride counts doubles, at least
+    /// 1). The PROJ transformer sends the points to PROJ in bounded chunks, one
+    /// PROJ lock acquisition each.
+    /// With results (count ints): results[i] becomes 0 for a transformed
+    /// point, else the number of its failure (PROJ's error number; -1 when a
+    /// transformer other than the PROJ one threw TransExecException), and a
+    /// failed point is left as it was. Without results the first failure
+    /// throws TransExecException with PROJ's text after every point has been
+    /// put back as it was: all or nothing.
+    /// @throws TransExecException without results, as above.
+    /// @throws Misconfigured (before any point changes) for a CRS without
+    ///         PROJ definition.
+    /// @throws ObHelpers::UnexpectedException for stride 0.
+    /// On any other exception (std::bad_alloc) the points are as they were,
+    /// except with results those already reported.
     void transformTo(const AbstractCrs* const source, const AbstractCrs* const target,
                      std::size_t count, double* x, double* y, double* z, std::size_t stride,
                      int* results) const;
 
 protected:
-    // The PROJ step: coordinates in PROJ's form (radians for geographic CRSs).
+    /// The PROJ step: coordinates in PROJ's form (the CRSs' own units with
+    /// the scale factors divided out; radians for geographic CRSs), x and y
+    /// in the source's axis order on the way in and the target's on the way
+    /// out.
+    /// @throws Misconfigured for a CRS without PROJ definition.
+    /// @throws TransExecException when PROJ fails.
     virtual void transform(const AbstractCrs* const source, const AbstractCrs* const target,
                            double& x, double& y, double* z) const = 0;
 
@@ -58,27 +82,33 @@ private:
                   double& y, double* z) const;
 };
 
-// The PROJ-backed transformer; one process-wide instance serves every CRS.
+/// The PROJ-backed transformer; one process-wide instance serves every CRS.
 class TERRAVEX_API Proj4Transformer : public CoordTransformer {
 public:
+    /// A transformer; the process-wide instance() is the one CRSs use.
     Proj4Transformer() = default;
     ~Proj4Transformer() override;
 
-    // The process-wide instance.
+    /// The process-wide instance.
     static const Proj4Transformer& instance();
 
-    // Parallel transformation, for the whole process and off by default. When
-    // on, every thread transforms with its own copy of each CRS pair's PROJ
-    // operation, made on the thread's first use of the pair without the PROJ
-    // lock, kept (at most 256 pairs per thread, the least recently used
-    // dropped) and released when the thread exits; the PROJ lock is not
-    // taken at all. Results are the same as with the lock. Each thread's
-    // operations cost memory: about 11 KiB per pair. May be switched at any
-    // time; a transformation running meanwhile finishes in either mode.
+    /// Parallel transformation, for the whole process and off by default. When
+    /// on, every thread transforms with its own copy of each CRS pair's PROJ
+    /// operation, made on the thread's first use of the pair without the PROJ
+    /// lock, kept (at most 256 pairs per thread, the least recently used
+    /// dropped) and released when the thread exits; the PROJ lock is not
+    /// taken at all. Results are the same as with the lock. Each thread's
+    /// operations cost memory: about 11 KiB per pair. May be switched at any
+    /// time; a transformation running meanwhile finishes in either mode.
     static void setParallelTransformation(bool on);
+    /// Whether parallel transformation is on.
     static bool isParallelTransformation();
 
 protected:
+    /// PROJ's transformation between the two CRSs' definitions, under the
+    /// PROJ lock unless parallel transformation is on.
+    /// @throws Misconfigured for a CRS without PROJ definition.
+    /// @throws TransExecException with PROJ's error text when PROJ fails.
     void transform(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
                    double& y, double* z) const override;
 };

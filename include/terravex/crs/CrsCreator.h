@@ -1,6 +1,7 @@
-// The frame through which CRS objects are obtained: the pool of ready CRSs
-// (looked up by name and code), the creator that also makes CRSs from codes
-// and identifier texts, and the PROJ-backed creator bound to a configuration.
+/// @file
+/// The frame through which CRS objects are obtained: the pool of ready CRSs
+/// (looked up by name and code), the creator that also makes CRSs from codes
+/// and identifier texts, and the PROJ-backed creator bound to a configuration.
 #pragma once
 
 #include <cstdint>
@@ -15,109 +16,157 @@ class AbstractCrs;
 class CoordTransformer;
 class CrsConfig;
 
-// Lookup of ready-made CRSs. The results belong to the pool (borrowed, null
-// when the pool has none).
+/// Lookup of ready-made CRSs. The results belong to the pool (borrowed, null
+/// when the pool has none).
 class TERRAVEX_API CrsPool {
 public:
+    /// A pool; the frame has no state.
     CrsPool() = default;
+    /// A pool; the frame has no state.
     CrsPool(const CrsPool&) = default;
+    /// Copies nothing and returns this pool.
     CrsPool& operator=(const CrsPool&) { return *this; }
-    // With throwIfMissing, a miss throws CrsNotConfigured.
+    /// The CRS entered under name, or null.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     virtual const AbstractCrs* getFromNameCache(const std::string& name,
-                                                      bool throwIfMissing) const = 0;
+                                                bool throwIfMissing) const = 0;
+    /// The CRS entered under code ("4326", "P*S" for a compound CRS), or null.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     virtual const AbstractCrs* getFromCodeCache(const std::string& code,
-                                                      bool throwIfMissing) const = 0;
+                                                bool throwIfMissing) const = 0;
 
 protected:
+    /// Not deleted through a pool pointer.
     ~CrsPool() = default;
 };
 
-// A pool that also creates CRSs, from EPSG codes (left to a derived class)
-// and from identifier texts in every accepted syntax (its own parsers). Every
-// create... result is a new heap object owned by the caller; parsers return
-// null for a text not of their syntax.
+/// A pool that also creates CRSs, from EPSG codes (left to a derived class)
+/// and from identifier texts in every accepted syntax (its own parsers). Every
+/// create... result is a new heap object owned by the caller; parsers return
+/// null for a text not of their syntax. The parsers create through
+/// createFromCode, so Misconfigured from it (a code PROJ cannot initialise)
+/// passes through them.
 class TERRAVEX_API CrsCreator : public CrsPool {
 public:
+    /// A creator; the frame has no state.
     CrsCreator() = default;
+    /// A creator; the frame has no state.
     CrsCreator(const CrsCreator&) = default;
+    /// Copies nothing and returns this creator.
     CrsCreator& operator=(const CrsCreator&) { return *this; }
     virtual ~CrsCreator();
 
-    // Resolves any accepted identifier: first the name cache (a borrowing
-    // handle), then the URN, GML, EPSG and WFS 1.1 parsers (an owning handle).
-    // Unresolved: CrsUnknownSyntaxOrAlias with throwIfUnavailable, else an
-    // empty handle. With onlyConfigured, a CRS the configuration does not
-    // offer gives CrsNotConfigured (or an empty handle). ConversionError from
-    // an OGC URN and Misconfigured from PROJ pass through.
+    /// Resolves any accepted identifier: first the name cache (a borrowing
+    /// handle), then the URN, GML, EPSG and WFS 1.1 parsers (an owning handle).
+    /// Unresolved: CrsUnknownSyntaxOrAlias with throwIfUnavailable, else an
+    /// empty handle. With onlyConfigured, a CRS the configuration does not
+    /// offer gives CrsNotConfigured (or an empty handle).
+    /// @throws CrsUnknownSyntaxOrAlias, CrsNotConfigured with
+    ///         throwIfUnavailable, as above.
+    /// @throws ObHelpers::ConversionError from an OGC URN whose code is not a
+    ///         number.
+    /// @throws Misconfigured from PROJ.
     virtual Crs createFromName(const std::string& name, bool throwIfUnavailable,
                                bool onlyConfigured) const;
-    // A new CRS for the codes; epsgDefaults applies the EPSG axis order and
-    // the dimensions implied by the codes. Throws Misconfigured.
+    /// A new CRS for the codes; epsgDefaults applies the EPSG axis order and
+    /// the dimensions implied by the codes.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code.
     virtual AbstractCrs* createFromCode(unsigned int primary, unsigned int secondary,
                                         bool epsgDefaults) const = 0;
-    // Prepares the factory's environment.
+    /// Prepares the factory's environment.
+    /// @throws Misconfigured when it cannot be prepared.
     virtual void init() = 0;
+    /// A new default CRS (primary code 0, secondary non-zero, no PROJ
+    /// definition), owned by the caller.
     virtual AbstractCrs* createDefault() const = 0;
+    /// A new unknown CRS (both codes 0, no PROJ definition), owned by the
+    /// caller.
     virtual AbstractCrs* createUnknown() const = 0;
-    // "EPSG:" code, "EPSG:" code "*EPSG:" code, or bare codes (at most 13
-    // characters). A bad number gives null.
+    /// "EPSG:" code, "EPSG:" code "*EPSG:" code, or bare codes (at most 13
+    /// characters). A bad number gives null.
+    /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromEPSG(const std::string& name, bool epsgDefaults) const;
-    // name ";" axis ";" scale [";" compound scale], name configured. Throws
-    // CrsNotConfigured, ConversionError, FatalSubsystemError ("114").
+    /// name ";" axis ";" scale [";" compound scale], name configured; the
+    /// scale factors multiply the CRS's own units (see AbstractCrs). Fewer
+    /// than three fields give null.
+    /// @throws CrsNotConfigured for a name the configuration does not offer.
+    /// @throws ObHelpers::ConversionError for a scale factor that is not a
+    ///         number.
+    /// @throws FatalSubsystemError ("114").
     virtual AbstractCrs* createFromSpecialTextFormat(const std::string& text) const;
-    // OGC URN body from startPos on ("def:crs:EPSG:version:code", compound
-    // forms). Throws ConversionError for a code that is not a number.
+    /// OGC URN body from startPos on ("def:crs:EPSG:version:code", compound
+    /// forms).
+    /// @throws ObHelpers::ConversionError for a code that is not a number.
+    /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromOgcUrn(const std::string& name, std::uint64_t startPos) const;
-    // "urn:ogc:..." or "urn:x-ogc:..." URNs.
+    /// "urn:ogc:..." or "urn:x-ogc:..." URNs.
+    /// @throws ObHelpers::ConversionError for a code that is not a number.
+    /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromURN(const std::string& name) const;
-    // OGC HTTP URIs: "http://www.opengis.net/def/crs/EPSG/" version "/" code,
-    // or "http://www.opengis.net/def/crs-compound?1=" URI "&2=" URI for a
-    // compound CRS; "https://" for "http://" everywhere. Created with the EPSG
-    // defaults; the version ("0" meaning none, else letters, digits, "-", ".",
-    // "_", "~"; the first member's in a compound URI) becomes the URN version.
-    // Exact and strict: codes are 1 to 4294967295 without sign, blank or
-    // leading zero; anything else, trailing "/", query, fragment or
-    // percent-encoding included, gives null, as does a ConversionError from
-    // createFromCode. Misconfigured passes through. Not tried by createFromName.
+    /// OGC HTTP URIs: "http://www.opengis.net/def/crs/EPSG/" version "/" code,
+    /// or "http://www.opengis.net/def/crs-compound?1=" URI "&2=" URI for a
+    /// compound CRS; "https://" for "http://" everywhere. Created with the EPSG
+    /// defaults; the version ("0" meaning none, else letters, digits, "-", ".",
+    /// "_", "~"; the first member's in a compound URI) becomes the URN version.
+    /// Exact and strict: codes are 1 to 4294967295 without sign, blank or
+    /// leading zero; anything else, trailing "/", query, fragment or
+    /// percent-encoding included, gives null, as does a ConversionError from
+    /// createFromCode. Not tried by createFromName.
+    /// @throws Misconfigured from createFromCode.
     AbstractCrs* createFromOgcHttpUri(const std::string& uri) const;
 
 protected:
-    // Whether the configuration offers crs.
+    /// Whether the configuration offers crs.
     virtual bool isCrsAllowed(const AbstractCrs* const crs) const = 0;
-    // "urn:EPSG:geographicCRS:" code.
+    /// "urn:EPSG:geographicCRS:" code.
+    /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromCrsURN_WFS_1_1(const std::string& name) const;
-    // Any text containing "epsg.xml#" followed by a code; the text becomes
-    // the CRS's alias.
+    /// Any text containing "epsg.xml#" followed by a code; the text becomes
+    /// the CRS's alias.
+    /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromGML(const std::string& name) const;
 };
 
-// The concrete factory: creates Proj4Crs objects bound to the process-wide
-// Proj4Transformer and answers the pool lookups from its configuration, which
-// must outlive it.
+/// The concrete factory: creates Proj4Crs objects bound to the process-wide
+/// Proj4Transformer and answers the pool lookups from its configuration, which
+/// must outlive it.
 class TERRAVEX_API Proj4CrsCreator : public CrsCreator {
 public:
+    /// A factory bound to config, which must outlive it.
     explicit Proj4CrsCreator(const CrsConfig& config);
+    /// A factory bound to other's configuration.
     Proj4CrsCreator(const Proj4CrsCreator& other);
 
+    /// The configuration's CrsConfig::getFromNameCache.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     const AbstractCrs* getFromNameCache(const std::string& name,
-                                              bool throwIfMissing) const override;
+                                        bool throwIfMissing) const override;
+    /// The configuration's CrsConfig::getFromCodeCache.
+    /// @throws CrsNotConfigured on a miss with throwIfMissing.
     const AbstractCrs* getFromCodeCache(const std::string& code,
-                                              bool throwIfMissing) const override;
+                                        bool throwIfMissing) const override;
     ~Proj4CrsCreator() override;
+    /// A new Proj4Crs for the codes, owned by the caller.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code.
     AbstractCrs* createFromCode(unsigned int primary, unsigned int secondary,
                                 bool epsgDefaults) const override;
-    // Once per process: resolves and checks the PROJ directory (property
-    // "Proj4ConfigDir", environment variable "ORBELIN_PROJ4_CONF_DIR", default
-    // "/opt/orbelin/share/proj4"), reads its axis-order file and hands it to
-    // PROJ. Throws Misconfigured.
+    /// Once per process: resolves and checks the PROJ directory (property
+    /// "Proj4ConfigDir", environment variable "ORBELIN_PROJ4_CONF_DIR", default
+    /// "/opt/orbelin/share/proj4"), reads its axis-order file and hands it to
+    /// PROJ.
+    /// @throws Misconfigured naming the directory or file that is missing,
+    ///         unreadable or faulty.
     void init() override;
+    /// A new default Proj4Crs, owned by the caller.
     AbstractCrs* createDefault() const override;
+    /// A new unknown Proj4Crs, owned by the caller.
     AbstractCrs* createUnknown() const override;
 
+    /// This factory as a CrsCreator.
     const CrsCreator& getCreator() const { return *this; }
 
 protected:
-    // Whether the primary code is configured.
+    /// Whether the primary code is configured.
     bool isCrsAllowed(const AbstractCrs* const crs) const override;
 
 private:

@@ -1,6 +1,7 @@
-// The PROJ-backed CRS: binds the primary EPSG code to a PROJ definition
-// created from "+init=epsg:<code>" once per code and process and shared by
-// every CRS of that code.
+/// @file
+/// The PROJ-backed CRS: binds the primary EPSG code to a PROJ definition
+/// created from `+init=epsg:<code>` once per code and process and shared by
+/// every CRS of that code.
 #pragma once
 
 #include <terravex/crs/AbstractCrs.h>
@@ -8,34 +9,56 @@
 
 namespace Terravex {
 
+/// The only concrete CRS: an AbstractCrs bound to the PROJ definition of its
+/// primary code, read from the "epsg" file of the PROJ directory. Units and
+/// scale factors are those of AbstractCrs.
 class TERRAVEX_API Proj4Crs : public AbstractCrs {
 public:
-    // Builds the CRS and binds it with setCode(primary, secondary, epsgDefaults).
-    // Throws Misconfigured when PROJ cannot initialise the primary code.
+    /// Builds the CRS and binds it with setCode(primary, secondary, epsgDefaults).
+    /// @throws Misconfigured when PROJ cannot initialise the primary code.
     Proj4Crs(const CrsCreator& creator, const CoordTransformer& transformer, unsigned int primary,
              unsigned int secondary, bool epsgDefaults);
+    /// Copies every field; the copy shares the PROJ definition.
+    /// @throws std::bad_alloc
     Proj4Crs(const Proj4Crs& other);
-    // Assigns what AbstractCrs assigns, then the PROJ definition.
+    /// Assigns what AbstractCrs assigns, then the PROJ definition.
+    /// @throws std::bad_alloc
     Proj4Crs& operator=(const Proj4Crs& other);
     using AbstractCrs::operator=;
 
+    /// A new heap Proj4Crs equal to this one, owned by the caller.
+    /// @throws std::bad_alloc
     AbstractCrs* copy() const override;
     ~Proj4Crs() override;
-    // 111319.4907931134 (metres per degree) for a geographic CRS, else 1.0.
+    /// 111319.4907931134 (metres per degree) for a geographic CRS, else 1.0.
     double getUnitEquivalentInM() const override;
+    /// Whether the CRS is not geographic.
     bool isCartesian() const override;
-    // PROJ's lat/long answer; false for a CRS without definition.
+    /// PROJ's lat/long answer; false for a CRS without definition.
     bool isGeographic() const override;
+    /// 4979: three dimensions; a secondary code: two plus one; else two.
     void setDimFromCodes() override;
-    // Throws Misconfigured when PROJ cannot initialise the primary code.
+    /// Sets the codes and the identifier (kept as it was for primary code 0)
+    /// and binds the PROJ definition of the primary code, created once per
+    /// code and process (none for code 0); with epsgDefaults also the EPSG
+    /// axis order and the dimensions.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code.
     void setCode(unsigned int primary, unsigned int secondary, bool epsgDefaults) override;
+    /// The axis order of the axis-order file for the primary code;
+    /// easting/longitude first for a code it does not list.
     void setEpsgStandardAxisOrder() override;
+    /// setCode without EPSG defaults, then the axis order and both scale
+    /// factors.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code.
     void setCustomProperties(unsigned int primary, unsigned int secondary,
                              bool axisOrderEastNorthOrLonLat, double primaryScaleFactor,
                              double secCompoundScaleFactor) override;
 
-    // The PROJ definition of the primary code (owned by the process-wide
-    // cache), or null for the default and the unknown CRS.
+    /// The PROJ definition of the primary code, or null for the default and
+    /// the unknown CRS. An opaque handle for the library's transformer: it
+    /// belongs to the process-wide definition cache and lives until the
+    /// process ends; a host must not release it, and its type and contents
+    /// may change between versions.
     void* getProjDef() const { return projDef; }
 
 private:

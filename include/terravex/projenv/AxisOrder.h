@@ -1,6 +1,7 @@
-// The EPSG axis orders from the axis-order file "epsg-axisorder.csv" of the
-// PROJ directory: one "code;en" or "code;ne" row per line, read once per
-// process into a process-wide table.
+/// @file
+/// The EPSG axis orders from the axis-order file "epsg-axisorder.csv" of the
+/// PROJ directory: one "code;en" or "code;ne" row per line, read once per
+/// process into a process-wide table.
 #pragma once
 
 #include <cstddef>
@@ -14,17 +15,22 @@
 
 namespace Terravex {
 
-// One row of a separator-delimited text file.
+/// One row of a separator-delimited text file.
 class TERRAVEX_API CsvRow {
 public:
+    /// An empty row whose cells are split at separator.
     explicit CsvRow(char separator = ';');
 
-    // Reads the next line (up to a line feed, or to the end of the stream)
-    // and splits it into cells; a trailing separator adds no empty cell and
-    // an empty line gives no cell.
+    /// Reads the next line (up to a line feed, or to the end of the stream)
+    /// and splits it into cells; a trailing separator adds no empty cell and
+    /// an empty line gives no cell. The row's earlier cells are replaced.
+    /// @throws std::bad_alloc
     void readNextRow(std::istream& in);
+    /// Number of cells of the row.
     std::size_t size() const { return cells.size(); }
-    // Throws std::out_of_range ("CSV row index is out of range").
+    /// The cell at index (from 0).
+    /// @throws std::out_of_range ("CSV row index is out of range") for an
+    ///         index from size() on.
     const std::string& operator[](std::size_t index) const;
 
 private:
@@ -32,28 +38,33 @@ private:
     char separator;
 };
 
-// Input iterator over the rows of a stream, separator ";". It becomes the end
-// iterator once a read leaves nothing to examine; a last line without a line
-// break is still delivered.
+/// Input iterator over the rows of a stream, separator ";". It becomes the end
+/// iterator once a read leaves nothing to examine; a last line without a line
+/// break is still delivered. The stream must outlive the iterator.
 class TERRAVEX_API CsvRowIterator {
 public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = CsvRow;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const CsvRow*;
-    using reference = const CsvRow&;
+    using iterator_category = std::input_iterator_tag; ///< an input iterator
+    using value_type = CsvRow;                         ///< a row
+    using difference_type = std::ptrdiff_t;            ///< distance between iterators
+    using pointer = const CsvRow*;                     ///< pointer to the current row
+    using reference = const CsvRow&;                   ///< the current row
 
-    // The end iterator.
+    /// The end iterator.
     CsvRowIterator();
-    // Reads the first row of in.
+    /// Reads the first row of in. @throws std::bad_alloc
     explicit CsvRowIterator(std::istream& in);
 
+    /// Reads the next row. @throws std::bad_alloc
     CsvRowIterator& operator++();
+    /// Reads the next row and returns a copy from before. @throws std::bad_alloc
     CsvRowIterator operator++(int);
+    /// The current row.
     const CsvRow& operator*() const { return row; }
+    /// The current row.
     const CsvRow* operator->() const { return &row; }
-    // Equal when the same object or both end iterators.
+    /// Equal when the same object or both end iterators.
     bool operator==(const CsvRowIterator& other) const;
+    /// Not operator==.
     bool operator!=(const CsvRowIterator& other) const { return !(*this == other); }
 
 private:
@@ -63,13 +74,15 @@ private:
     CsvRow row;
 };
 
-// Fills the process-wide axis-order table from the file at path, unless the
-// table already holds entries. Throws Misconfigured when the file cannot be
-// opened or a line is faulty (naming the file and the line number).
+/// Fills the process-wide axis-order table from the file at path, unless the
+/// table already holds entries. The rows are taken only when the whole file
+/// reads.
+/// @throws Misconfigured when the file cannot be opened, holds no row, or a
+///         line is faulty (naming the file and the line number).
 TERRAVEX_API void readAxisOrderFile(const std::string& path);
 
-// The axis order the table lists for code: true east-north, false
-// north-east; empty when the code is not listed.
+/// The axis order the table lists for code: true east-north, false
+/// north-east; empty when the code is not listed.
 TERRAVEX_API std::optional<bool> findEpsgAxisOrder(unsigned int code);
 
 } // namespace Terravex
