@@ -1,9 +1,10 @@
 // Whole-process speed of "terravex transform" against PROJ's cs2cs: one
 // million points EPSG:4326 (latitude first) to EPSG:25832 with 3 decimals,
-// both programs on the same input and the same PROJ strings (those of the
-// test fixture's "epsg" file), output discarded. Both must agree on a sample
-// first. Prints the ratio terravex / cs2cs of the median times (goal: at
-// most 1.0).
+// both programs on the same input and the same PROJ strings: terravex reads
+// them from the full generated PROJ directory (FullProjDir.h, every EPSG
+// code, written by "terravex projdir" on first use), cs2cs is given them
+// from the same "epsg" file. Both must agree on a sample first. Prints the
+// ratio terravex / cs2cs of the median times (goal: at most 1.0).
 //   bench_cli [--points=N] [benchmark options]
 #include <algorithm>
 #include <cerrno>
@@ -24,13 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "FullProjDir.h"
+
 extern char** environ;
 
 namespace {
 
-const std::string PROJ_DIR = std::string(TERRAVEX_TEST_DATA_DIR) + "/proj";
-
 struct Inputs {
+    std::string projDir;
     std::string points; // the whole input file
     std::string sample; // its first lines, for the agreement check
     std::vector<std::string> terravex;
@@ -39,9 +41,9 @@ struct Inputs {
 
 Inputs inputs;
 
-// The PROJ string of code in the fixture's "epsg" file, split into words.
-std::vector<std::string> definitionWords(unsigned int code) {
-    std::ifstream in(PROJ_DIR + "/epsg");
+// The PROJ string of code in the "epsg" file of directory, split into words.
+std::vector<std::string> definitionWords(const std::string& directory, unsigned int code) {
+    std::ifstream in(directory + "/epsg");
     const std::string start = "<" + std::to_string(code) + ">";
     std::string line;
     while (std::getline(in, line)) {
@@ -162,6 +164,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    inputs.projDir = benchsupport::fullProjDir();
+    if (inputs.projDir.empty()) {
+        return 1;
+    }
     char directory[] = "/tmp/terravex-bench-cli-XXXXXX";
     if (mkdtemp(directory) == nullptr) {
         std::fprintf(stderr, "bench_cli: cannot create a scratch directory\n");
@@ -192,15 +198,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    inputs.terravex = {TERRAVEX_TOOL, "transform", "--proj-dir",
-                       PROJ_DIR,      "EPSG:4326", "EPSG:25832"};
+    inputs.terravex = {TERRAVEX_TOOL,  "transform", "--proj-dir",
+                       inputs.projDir, "EPSG:4326", "EPSG:25832"};
     // -r: input latitude first, as EPSG:4326 has it; UTM output is easting first.
     inputs.cs2cs = {CS2CS_PROGRAM, "-r", "-f", "%.3f"};
-    for (const std::string& word : definitionWords(4326)) {
+    for (const std::string& word : definitionWords(inputs.projDir, 4326)) {
         inputs.cs2cs.push_back(word);
     }
     inputs.cs2cs.push_back("+to");
-    for (const std::string& word : definitionWords(25832)) {
+    for (const std::string& word : definitionWords(inputs.projDir, 25832)) {
         inputs.cs2cs.push_back(word);
     }
 
@@ -236,7 +242,9 @@ int main(int argc, char** argv) {
 
     const double a = reporter.median("terravexTransform");
     const double b = reporter.median("cs2cs");
-    std::printf("points: %ld, EPSG:4326 -> EPSG:25832, median of the repetitions\n", points);
+    std::printf("points: %ld, EPSG:4326 -> EPSG:25832, PROJ directory %s, median of the "
+                "repetitions\n",
+                points, inputs.projDir.c_str());
     std::printf("terravex transform: %.0f ms (%.0f ns/point)\n", a, a * 1e6 / points);
     std::printf("cs2cs:              %.0f ms (%.0f ns/point)\n", b, b * 1e6 / points);
     std::printf("terravex transform / cs2cs: %.2f (goal <= 1.0: %s)\n", a / b,

@@ -1,13 +1,16 @@
 // Reading numbers: convertTextToNumeric against the standard library on the
 // same texts (EPSG codes and scale factors as they occur in identifiers).
-// Prints the time ratios after the runs.
+// Prints the time ratios after the runs, of the median times over the
+// repetitions when run with --benchmark_repetitions=N.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <terravex/obhelpers/Conversion.h>
@@ -65,29 +68,59 @@ void readCodeFromChars(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<long>(codeTexts.size()));
 }
 
-// Keeps the console output and remembers each benchmark's time per iteration.
+// Keeps the console output and remembers each benchmark's time per
+// iteration of every repetition (aggregate rows left out), and the median
+// row for when only aggregates are reported.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     RecordingReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (!run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            } else if (run.aggregate_name == "median") {
+                reportedMedians[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    std::map<std::string, double> times;
+    // The median time per iteration over the repetitions of name and their
+    // number (0 when it did not run).
+    std::pair<double, std::size_t> median(const std::string& name) const {
+        const auto found = times.find(name);
+        if (found == times.end()) {
+            const auto reported = reportedMedians.find(name);
+            return reported == reportedMedians.end()
+                       ? std::make_pair(0.0, std::size_t{0})
+                       : std::make_pair(reported->second, std::size_t{0});
+        }
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return {n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, n};
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, double> reportedMedians;
 };
 
 void printRatio(const RecordingReporter& reporter, const char* label, const char* ours,
                 const char* theirs) {
-    const auto a = reporter.times.find(ours);
-    const auto b = reporter.times.find(theirs);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0) {
-        std::printf("ratio %s = %.2f\n", label, a->second / b->second);
+    const auto a = reporter.median(ours);
+    const auto b = reporter.median(theirs);
+    if (a.first > 0 && b.first > 0) {
+        std::printf("ratio %s = %.2f (of the median times over the repetitions", label,
+                    a.first / b.first);
+        if (a.second > 0) {
+            std::printf(", %zu and %zu runs", a.second, b.second);
+        }
+        std::printf(")\n");
     }
 }
 
