@@ -491,8 +491,8 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             double* const first = sourceEastFirst ? cx : cy;
             double* const second = sourceEastFirst ? cy : cx;
             double* const cz = pointAt(z, begin, stride);
-            // The PROJ lock is taken for each chunk, so that other threads'
-            // points go in between.
+            // The PROJ lock is taken for each chunk and let go between two
+            // points when a single point is waiting for it.
             const std::size_t failed =
                 parallel ? projadapter::transformArrayOwn(sourceDefinition, targetDefinition,
                                                           projadapter::Angles::degrees, end - begin,

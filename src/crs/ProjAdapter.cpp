@@ -551,8 +551,8 @@ PJ_CONTEXT* threadContext() {
 
 // sharedOperation for a key not in the cache when it was called.
 const process::PreparedOperation* newSharedOperation(process::OperationKey key,
-                                                     std::unique_lock<std::mutex>& held, int& error,
-                                                     PJ_CONTEXT*& context) {
+                                                     std::unique_lock<process::ProjLock>& held,
+                                                     int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     for (;;) {
         if (const process::PreparedOperation* prepared = cached(adapter, key)) {
@@ -613,7 +613,7 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
 // being created waits for that key alone), and the operation moves into the
 // shared context when it is made. A cached key is found inline.
 inline const process::PreparedOperation* sharedOperation(process::OperationKey key,
-                                                         std::unique_lock<std::mutex>& held,
+                                                         std::unique_lock<process::ProjLock>& held,
                                                          int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     if (const process::PreparedOperation* prepared = cached(adapter, key)) {
@@ -718,63 +718,6 @@ inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT
         *z = coord.xyzt.z;
     }
     return 0;
-}
-
-// Points through operation, as transformArray describes them. PROJ's array
-// call runs proj_trans on each point and leaves a failed point at HUGE_VAL;
-// its error number is the context's, which stays set for the rest of the
-// array, so each failed point is run again on its own (from a copy of its
-// input) for its own number, as a single point would have been.
-std::size_t transformPoints(const process::PreparedOperation& prepared, PJ_CONTEXT* context,
-                            AngleFactors factors, std::size_t count, double* x, double* y,
-                            double* z, std::size_t stride, int* errors) {
-    double input[maxArrayCount][3];
-    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        const double px = x[at];
-        const double py = y[at];
-        input[i][0] = px;
-        input[i][1] = py;
-        if (z != nullptr) {
-            input[i][2] = z[at];
-        }
-        if (factors.in != 1.0) {
-            x[at] = px * factors.in;
-            y[at] = py * factors.in;
-        }
-    }
-    const std::size_t bytes = stride * sizeof(double);
-    PJ* const operation = prepared.operation;
-    proj_trans_generic(operation, PJ_FWD, x, bytes, count, y, bytes, count, z, bytes,
-                       z != nullptr ? count : 0, nullptr, 0, 0);
-    if (proj_context_errno(context) != 0) {
-        proj_errno_reset(operation);
-    }
-    std::size_t failed = 0;
-    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        const double px = x[at];
-        const double py = y[at];
-        if (std::isfinite(px) && std::isfinite(py) && (z == nullptr || std::isfinite(z[at]))) {
-            errors[i] = 0;
-            if (factors.out != 1.0) {
-                x[at] = px * factors.out;
-                y[at] = py * factors.out;
-            }
-            continue;
-        }
-        double alone[3] = {input[i][0], input[i][1], z != nullptr ? input[i][2] : 0.0};
-        errors[i] = transformPoint(prepared, context, factors, alone[0], alone[1],
-                                   z != nullptr ? &alone[2] : nullptr);
-        if (errors[i] != 0) {
-            ++failed;
-            continue;
-        }
-        x[at] = alone[0];
-        y[at] = alone[1];
-        if (z != nullptr) {
-            z[at] = alone[2];
-        }
-    }
-    return failed;
 }
 
 } // namespace
@@ -920,7 +863,7 @@ void* createDefinition(unsigned int code) {
 
 int transform(const void* source, const void* target, Angles angles, double& x, double& y,
               double* z) {
-    std::unique_lock<std::mutex> held(process::projLock);
+    std::unique_lock<process::ProjLock> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
     const process::PreparedOperation* prepared =
@@ -935,19 +878,28 @@ int transform(const void* source, const void* target, Angles angles, double& x, 
 
 std::size_t transformArray(const void* source, const void* target, Angles angles, std::size_t count,
                            double* x, double* y, double* z, std::size_t stride, int* errors) {
-    std::unique_lock<std::mutex> held(process::projLock);
+    const process::OperationKey key{source, target, z != nullptr};
+    const Definition& from = definitionAt(source);
+    const Definition& to = definitionAt(target);
+    process::projLock.lockForBatch();
+    std::unique_lock<process::ProjLock> held(process::projLock, std::adopt_lock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared =
-        sharedOperation({source, target, z != nullptr}, held, error, context);
-    if (prepared == nullptr) {
-        std::fill(errors, errors + count, error);
-        return count;
+    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
+    std::size_t failed = 0;
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        errors[i] =
+            prepared != nullptr
+                ? transformPoint(*prepared, context, angleFactors(*prepared, from, to, angles),
+                                 x[at], y[at], z != nullptr ? &z[at] : nullptr)
+                : error;
+        failed += errors[i] != 0;
+        // Without the lock for a moment the operation may have been dropped.
+        if (i + 1 < count && process::projLock.letWaitingPointIn()) {
+            prepared = sharedOperation(key, held, error, context);
+        }
     }
-    return transformPoints(
-        *prepared, context,
-        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), count, x, y, z,
-        stride, errors);
+    return failed;
 }
 
 int transformOwn(const void* source, const void* target, Angles angles, double& x, double& y,
@@ -967,18 +919,22 @@ int transformOwn(const void* source, const void* target, Angles angles, double& 
 std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
                               std::size_t count, double* x, double* y, double* z,
                               std::size_t stride, int* errors) {
-    int error = 0;
-    PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared =
-        ownOperation({source, target, z != nullptr}, error, context);
-    if (prepared == nullptr) {
-        std::fill(errors, errors + count, error);
-        return count;
+    const process::OperationKey key{source, target, z != nullptr};
+    const Definition& from = definitionAt(source);
+    const Definition& to = definitionAt(target);
+    std::size_t failed = 0;
+    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+        int error = 0;
+        PJ_CONTEXT* context = nullptr;
+        const process::PreparedOperation* prepared = ownOperation(key, error, context);
+        errors[i] =
+            prepared != nullptr
+                ? transformPoint(*prepared, context, angleFactors(*prepared, from, to, angles),
+                                 x[at], y[at], z != nullptr ? &z[at] : nullptr)
+                : error;
+        failed += errors[i] != 0;
     }
-    return transformPoints(
-        *prepared, context,
-        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), count, x, y, z,
-        stride, errors);
+    return failed;
 }
 
 void* createUnpreparedOperation(const void* source, const void* target) {

@@ -13,7 +13,7 @@ namespace process {
 ProjDefCache projDefCache{{}, {{0u, nullptr}}, {}, {}};
 Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
 std::map<unsigned int, bool> axisOrderTable;
-std::mutex projLock;
+ProjLock projLock;
 std::atomic<bool> parallelTransformation{false};
 ProjAdapterState* const projAdapterState = new ProjAdapterState();
 thread_local ThreadOperations threadOperations;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "crs/EpsgFile.h"
+#include "process/ProjLock.h"
 
 // PROJ's object and context types (PJ and PJ_CONTEXT in proj.h), which only
 // the PROJ adapter uses.
@@ -58,11 +59,11 @@ extern Proj4Transformer* proj4TransformerInstance;
 // EPSG code -> axis order is east-north. Filled only by readAxisOrderFile.
 extern std::map<unsigned int, bool> axisOrderTable;
 // Serialises every PROJ point transformation in the process, except those
-// of parallel transformation. A plain mutex: handing PROJ's working data
-// between cores costs more than one point's transformation, so no lock
-// design gains by batching callers' points, and a mutex lets a waiting
-// thread sleep and never makes it run another thread's work.
-extern std::mutex projLock;
+// of parallel transformation. Each thread runs its own points (handing
+// PROJ's working data between cores costs more than one point's
+// transformation), a waiting thread sleeps after a hand-off's time, and a
+// batch lets waiting single points in between its points.
+extern ProjLock projLock;
 // On: each thread transforms with its own copies of the PROJ operations and
 // without projLock (Proj4Transformer::setParallelTransformation).
 extern std::atomic<bool> parallelTransformation;

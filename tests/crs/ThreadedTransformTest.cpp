@@ -159,7 +159,7 @@ TEST(TransformThreadsConcurrency, ParallelModeGetsTheLockedResultsWithoutTheLock
         std::this_thread::yield();
     }
     {
-        std::lock_guard<std::mutex> guard(process::projLock);
+        std::lock_guard<process::ProjLock> guard(process::projLock);
         lockHeld.store(true);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (finished.load() < threadCount && std::chrono::steady_clock::now() < deadline) {

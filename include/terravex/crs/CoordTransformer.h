@@ -48,7 +48,8 @@ public:
     /// the call above does one point: point i is x[i * stride], y[i * stride]
     /// and, when z is not null, z[i * stride] (stride counts doubles, at least
     /// 1). The PROJ transformer sends the points to PROJ in bounded chunks, one
-    /// PROJ lock acquisition each.
+    /// PROJ lock acquisition each, letting the lock go between two points
+    /// when another thread's single point is waiting for it.
     /// With results (count ints): results[i] becomes 0 for a transformed
     /// point, else the number of its failure (PROJ's error number; -1 when a
     /// transformer other than the PROJ one threw TransExecException), and a
