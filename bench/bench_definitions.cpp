@@ -76,15 +76,13 @@ std::vector<Code> codesOfFile(const std::string& path) {
         if (found == file.definitions.end() || !seen.insert(code).second) {
             continue;
         }
-        // As the library does: PROJ reads a text without "+proj=" (a
-        // vertical CRS) only from an init file.
-        const std::string& definition = found->second;
-        const bool initFile = definition.compare(0, 6, "+proj=") != 0 &&
-                              definition.find(" +proj=") == std::string::npos;
-        codes.push_back(
-            {code, codes.size(),
-             (initFile ? "+init=epsg:" + std::to_string(code) : definition) + " +type=crs",
-             initFile});
+        // As the library does: a text it has no PROJ string for PROJ reads
+        // from the init file itself.
+        const std::string text = Terravex::projadapter::definitionText(found->second);
+        const bool initFile = text.empty();
+        codes.push_back({code, codes.size(),
+                         initFile ? "+init=epsg:" + std::to_string(code) + " +type=crs" : text,
+                         initFile});
     }
     return codes;
 }

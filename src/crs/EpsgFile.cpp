@@ -140,5 +140,27 @@ EpsgFile readEpsgFile(const std::string& path) {
     return file;
 }
 
+std::string definitionText(const std::string& entry) {
+    // "+type=crs" makes PROJ read the text as a CRS also when the entry does
+    // not say so itself (as classic "epsg" files do not).
+    if (entry.compare(0, 6, "+proj=") == 0 || entry.find(" +proj=") != std::string::npos) {
+        return entry + " +type=crs";
+    }
+    // A vertical CRS ("+vunits=m +no_defs"): PROJ takes a text without
+    // "+proj=" for a PROJ string when it starts with "+title=", and makes the
+    // same unnamed vertical CRS of it as of the init file's entry.
+    std::istringstream tokens(entry);
+    std::string token;
+    bool vertical = false;
+    while (tokens >> token) {
+        if (token.compare(0, 8, "+vunits=") == 0 || token.compare(0, 11, "+vto_meter=") == 0) {
+            vertical = true;
+        } else if (token != "+no_defs" && token != "+type=crs") {
+            return std::string();
+        }
+    }
+    return vertical ? "+title=unknown " + entry + " +type=crs" : std::string();
+}
+
 } // namespace projadapter
 } // namespace Terravex

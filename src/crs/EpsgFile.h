@@ -28,6 +28,11 @@ struct EpsgFile {
 // first. Keys that are no 32-bit number are left out.
 EpsgFile readEpsgFile(const std::string& path);
 
+// The PROJ string to create the definition of an entry's text from, so that
+// PROJ makes of it what it makes of "+init=epsg:<code>" reading the entry;
+// empty for a text PROJ reads only from the init file itself.
+std::string definitionText(const std::string& entry);
+
 // Whether the file at path is no longer the one file was read from.
 bool hasChanged(const EpsgFile& file, const std::string& path);
 

@@ -39,12 +39,16 @@ const char* const definitionFileName = "epsg";
 // A definition; createDefinition hands out a pointer to its facts.
 // The facts an operation needs of a definition are found at creation, so
 // that operations, made on several threads at once, only read it (asking
-// PROJ for an object's PROJ string stores it in the object).
+// PROJ for an object's PROJ string stores it in the object). PROJ's object
+// for it (some 26 KiB) is made again from the text for each new operation,
+// which is made once per pair; only an object PROJ read from an init file
+// itself is kept, as it might read another file another time.
 struct Definition : DefinitionFacts {
-    Definition(PJ* crs, bool latLong, bool northFirst, std::string twinText)
-        : DefinitionFacts{latLong}, crs(crs), northFirst(northFirst),
+    Definition(std::string text, PJ* crs, bool latLong, bool northFirst, std::string twinText)
+        : DefinitionFacts{latLong}, text(std::move(text)), crs(crs), northFirst(northFirst),
           twinText(std::move(twinText)) {}
-    PJ* crs;
+    std::string text;     // the PROJ string it was created from
+    PJ* crs;              // PROJ's object, or null: made again from text
     bool northFirst;      // runsNorthFirst
     std::string twinText; // geographicTwinText
 };
@@ -270,8 +274,17 @@ bool appendSteps(PJ_CONTEXT* context, const PJ* operation, std::string& pipeline
 // definitions need, as one pipeline. Null when PROJ cannot create it.
 PJ* combinedOperation(PJ_CONTEXT* context, const Definition& sourceDefinition,
                       const Definition& targetDefinition) {
-    const PJ* source = sourceDefinition.crs;
-    const PJ* target = targetDefinition.crs;
+    const auto remade = [context](const Definition& definition) {
+        return owned(definition.crs != nullptr ? nullptr
+                                               : proj_create(context, definition.text.c_str()));
+    };
+    const OwnedObject sourceMade = remade(sourceDefinition);
+    const OwnedObject targetMade = remade(targetDefinition);
+    const PJ* source = sourceDefinition.crs != nullptr ? sourceDefinition.crs : sourceMade.get();
+    const PJ* target = targetDefinition.crs != nullptr ? targetDefinition.crs : targetMade.get();
+    if (source == nullptr || target == nullptr) {
+        return nullptr;
+    }
     OwnedObject sourceTwin = geographicTwin(context, sourceDefinition);
     OwnedObject targetTwin = geographicTwin(context, targetDefinition);
     if (sourceTwin && targetTwin) {
@@ -770,11 +783,6 @@ std::string errorText(int errorNumber) {
 
 namespace {
 
-bool usesInitFile(const std::string& definition) {
-    return definition.compare(0, 6, "+proj=") != 0 &&
-           definition.find(" +proj=") == std::string::npos;
-}
-
 // The search path's "epsg" file as it is now: read, when file (read
 // earlier) is no longer it, and kept for the next definitions.
 std::shared_ptr<const EpsgFile> currentEpsgFile(std::shared_ptr<const EpsgFile> file) {
@@ -804,9 +812,7 @@ void* createDefinition(unsigned int code) {
         std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
         epsgFile = adapter.epsgFile;
     }
-    // "+type=crs" makes PROJ read the entry as a CRS also when the file does
-    // not say so itself (as classic "epsg" files do not). Without a search
-    // path set, PROJ looks for the file itself.
+    // Without a search path set, PROJ looks for the file itself.
     std::string text;
     if (!epsgFile) {
         text = "+init=epsg:" + std::to_string(code) + " +type=crs";
@@ -823,10 +829,10 @@ void* createDefinition(unsigned int code) {
                 epsgFile->error != 0 ? epsgFile->error : PROJ_ERR_INVALID_OP_ILLEGAL_ARG_VALUE;
             return nullptr;
         }
-        // PROJ reads a text without "+proj=" (a vertical CRS: "+vunits=m")
-        // only from an init file.
-        text = usesInitFile(found->second) ? "+init=epsg:" + std::to_string(code) + " +type=crs"
-                                           : found->second + " +type=crs";
+        text = definitionText(found->second);
+        if (text.empty()) {
+            text = "+init=epsg:" + std::to_string(code) + " +type=crs";
+        }
     }
     // Every definition is made in one context, one at a time; afterwards a
     // definition is only read, by operations made in other contexts.
@@ -852,11 +858,15 @@ void* createDefinition(unsigned int code) {
     // The context's error number stays set after a failure until it is
     // reset through an object of the context.
     proj_errno_reset(crs);
-    auto definition =
-        std::make_unique<Definition>(crs, findLatLong(context, crs), runsNorthFirst(context, crs),
-                                     geographicTwinText(context, crs));
+    OwnedObject object = owned(crs);
+    auto definition = std::make_unique<Definition>(text, nullptr, findLatLong(context, crs),
+                                                   runsNorthFirst(context, crs),
+                                                   geographicTwinText(context, crs));
     DefinitionFacts* const facts = definition.get();
     adapter.definitions.push_back(facts);
+    if (text.compare(0, 6, "+init=") == 0) {
+        definition->crs = object.release();
+    }
     definition.release();
     return facts;
 }

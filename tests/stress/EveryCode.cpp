@@ -132,6 +132,11 @@ public:
         return written != nullptr ? written : "";
     }
 
+    std::string wkt(const PJ* crs) {
+        const char* written = proj_as_wkt(files, crs, PJ_WKT2_2019, nullptr);
+        return written != nullptr ? written : "";
+    }
+
     // Whether a point from 4326 lands on the same bits in both CRSs (or
     // fails in both).
     bool samePoint(PJ* one, PJ* other) {
@@ -337,24 +342,25 @@ private:
     }
 
     // The library makes a definition from the entry's text as it reads the
-    // file once (but for texts without "+proj=", which PROJ reads only from
-    // the file); PROJ reading "+init=epsg:<code>" itself must make the same
-    // of it: the same PROJ string, and the same point from 4326.
+    // file once (but for texts PROJ reads only from the file); PROJ reading
+    // "+init=epsg:<code>" itself must make the same of it: the same PROJ
+    // string, and the same point from 4326.
     bool sameAsProjReadsIt(unsigned int code) {
         const auto entry = epsgFile.definitions.find(code);
-        if (entry != epsgFile.definitions.end() &&
-            entry->second.find("+proj=") == std::string::npos) {
+        const std::string text =
+            entry != epsgFile.definitions.end() ? projadapter::definitionText(entry->second) : "";
+        if (entry != epsgFile.definitions.end() && text.empty()) {
             return true;
         }
-        PJ* fromText = entry != epsgFile.definitions.end()
-                           ? proj.create(entry->second + " +type=crs")
-                           : nullptr;
+        PJ* fromText = !text.empty() ? proj.create(text) : nullptr;
         PJ* fromInit = proj.definition(code);
         std::string difference;
         if (fromText == nullptr || fromInit == nullptr) {
             difference = "one of them is not created";
         } else if (proj.text(fromText) != proj.text(fromInit)) {
             difference = proj.text(fromText) + " instead of " + proj.text(fromInit);
+        } else if (proj.wkt(fromText) != proj.wkt(fromInit)) {
+            difference = "another WKT: " + proj.wkt(fromText);
         } else if (!proj.samePoint(fromText, fromInit)) {
             difference = "another point from 4326";
         }
