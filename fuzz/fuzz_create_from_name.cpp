@@ -58,10 +58,8 @@ void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const s
         fuzz::checkLibraryException();
     }
     if (crs->getPrimaryCode() == 0) {
-        if (!httpUri.empty()) {
-            fuzz::fail("an HTTP URI for a CRS without code", name);
-        }
-        return; // the default and the unknown CRS have no identifier to read back
+        // Code 0 is no EPSG code: no text names the default or the unknown CRS.
+        fuzz::fail("a CRS without code", name);
     }
     const std::unique_ptr<AbstractCrs> fromUri = readHttpUri(creator, httpUri, name);
     if (!fromUri || codesOf(fromUri.get()) != codesOf(crs)) {

@@ -37,6 +37,17 @@ unsigned int readCode(const std::string& text) {
     return ObHelpers::convertTextToNumeric<unsigned int>(text);
 }
 
+// The CRS for codes read from a client's text. Code 0 is no EPSG code: as a
+// primary code it marks the library's own default and unknown CRSs, which no
+// text names, so it gives null.
+AbstractCrs* createFromReadCodes(const CrsCreator& creator, unsigned int primary,
+                                 unsigned int secondary, bool epsgDefaults) {
+    if (primary == 0) {
+        return nullptr;
+    }
+    return creator.createFromCode(primary, secondary, epsgDefaults);
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -238,7 +249,7 @@ AbstractCrs* CrsCreator::createFromOgcUrn(const std::string& name, std::uint64_t
     }
     const unsigned int secondary = codes[1].empty() ? 0 : readCode(codes[1]);
     const unsigned int primary = readCode(codes[0]);
-    CrsPtr crs(createFromCode(primary, secondary, true));
+    CrsPtr crs(createFromReadCodes(*this, primary, secondary, true));
     if (crs) {
         // The members of a compound URN normally carry the same version; when
         // they differ, the first member's version is kept.
@@ -306,7 +317,7 @@ AbstractCrs* CrsCreator::createFromEPSG(const std::string& name, bool epsgDefaul
     try {
         const unsigned int secondary = star != std::string::npos ? readCode(secondaryText) : 0;
         const unsigned int primary = readCode(primaryText);
-        return createFromCode(primary, secondary, epsgDefaults);
+        return createFromReadCodes(*this, primary, secondary, epsgDefaults);
     } catch (const ObHelpers::ConversionError&) {
         return nullptr;
     }
@@ -317,7 +328,7 @@ AbstractCrs* CrsCreator::createFromCrsURN_WFS_1_1(const std::string& name) const
         return nullptr;
     }
     try {
-        return createFromCode(readCode(name.substr(wfs11Prefix.size())), 0, true);
+        return createFromReadCodes(*this, readCode(name.substr(wfs11Prefix.size())), 0, true);
     } catch (const ObHelpers::ConversionError&) {
         return nullptr;
     }
@@ -329,7 +340,8 @@ AbstractCrs* CrsCreator::createFromGML(const std::string& name) const {
         return nullptr;
     }
     try {
-        CrsPtr crs(createFromCode(readCode(name.substr(marker + gmlMarker.size())), 0, true));
+        CrsPtr crs(
+            createFromReadCodes(*this, readCode(name.substr(marker + gmlMarker.size())), 0, true));
         if (crs) {
             // The URL names the CRS wherever the alias is preferred.
             crs->setAlias(name);

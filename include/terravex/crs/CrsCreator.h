@@ -24,9 +24,9 @@ public:
     CrsPool& operator=(const CrsPool&) { return *this; }
     // With throwIfMissing, a miss throws CrsNotConfigured.
     virtual const AbstractCrs* getFromNameCache(const std::string& name,
-                                                      bool throwIfMissing) const = 0;
+                                                bool throwIfMissing) const = 0;
     virtual const AbstractCrs* getFromCodeCache(const std::string& code,
-                                                      bool throwIfMissing) const = 0;
+                                                bool throwIfMissing) const = 0;
 
 protected:
     ~CrsPool() = default;
@@ -48,7 +48,8 @@ public:
     // Unresolved: CrsUnknownSyntaxOrAlias with throwIfUnavailable, else an
     // empty handle. With onlyConfigured, a CRS the configuration does not
     // offer gives CrsNotConfigured (or an empty handle). ConversionError from
-    // an OGC URN and Misconfigured from PROJ pass through.
+    // an OGC URN and Misconfigured from PROJ pass through. Code 0 is no EPSG
+    // code: every parser gives null for a text whose primary code is 0.
     virtual Crs createFromName(const std::string& name, bool throwIfUnavailable,
                                bool onlyConfigured) const;
     // A new CRS for the codes; epsgDefaults applies the EPSG axis order and
@@ -100,9 +101,9 @@ public:
     Proj4CrsCreator(const Proj4CrsCreator& other);
 
     const AbstractCrs* getFromNameCache(const std::string& name,
-                                              bool throwIfMissing) const override;
+                                        bool throwIfMissing) const override;
     const AbstractCrs* getFromCodeCache(const std::string& code,
-                                              bool throwIfMissing) const override;
+                                        bool throwIfMissing) const override;
     ~Proj4CrsCreator() override;
     AbstractCrs* createFromCode(unsigned int primary, unsigned int secondary,
                                 bool epsgDefaults) const override;
