@@ -97,6 +97,9 @@ void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version
     const std::string tail = member + std::to_string(object->getPrimaryCode()) + compoundTail;
     enter(nameCache, "urn:ogc:def:" + tail, object, made);
     enter(nameCache, otherPrefix + tail, object, made);
+    // The object writes its own version into its HTTP URI, so that URI must
+    // lead back to it (or to an object with the same codes and axis order).
+    enterOgcHttpUriForms(*object, made);
 }
 
 void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,

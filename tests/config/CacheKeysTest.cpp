@@ -207,7 +207,10 @@ TEST_F(CacheKeys, HttpUrisAnswerFromTheCacheWhenAccepted) {
         // Only the forms the library writes are keys; the others it reads.
         {COMPOUND + HTTPS + "0/31467&2=" + HTTP + "0/5783", nullptr},
         {HTTP + "0/31467", nullptr},
-        {HTTP + "6.12/4326", nullptr},
+        // The object made from the version-6.12 URN answers its own URI.
+        {HTTP + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {HTTPS + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {HTTP + "7/4326", nullptr},
         {HTTP + "0/4326/", nullptr},
         {HTTP + "0/04326", nullptr},
     };
@@ -263,6 +266,66 @@ TEST_F(CacheKeys, HttpUriKeysFollowTheVersionAndTheFirstRecordOfACode) {
         EXPECT_EQ(config->getFromNameCache(c.sameAs, true), cached);
         EXPECT_EQ("", cached->getAlias());
         EXPECT_EQ(cached, config->getCreator().createFromName(c.key, true, true).get());
+    }
+}
+
+// Every cached form of a configured CRS gives a CRS whose HTTP URI the
+// name cache answers with the same codes and axis order; http and https
+// lead to the same object.
+TEST_F(CacheKeys, HttpUriOfEveryCachedFormReadsBack) {
+    config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+    config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+    config->addCrsConfigData(CrsConfigData("urn:ogc:def:crs:EPSG:7:25832", ""));
+    config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+    config->addCrsConfigData(CrsConfigData("ETRS89", "4258")); // alias in EPSG's axis order
+    config->init();
+    static const struct {
+        const char* name;
+        const char* uriTail; // after ".../def/crs/EPSG/"; null: the compound form
+    } cases[] = {
+        {"EPSG:4326", "0/4326"},
+        {"4326", "0/4326"},
+        {"urn:ogc:def:crs:EPSG::4326", "0/4326"},
+        {"urn:ogc:def:crs:EPSG:6.12:4326", "6.12/4326"},
+        {"urn:x-ogc:def:crs:EPSG:6.12:4326", "6.12/4326"},
+        {"urn:ogc:def:crs,crs:EPSG::4326", "0/4326"},
+        {"urn:EPSG:geographicCRS:4326", "0/4326"},
+        {"EPSG:4326;NE;1", "0/4326"},
+        {"urn:ogc:def:crs:EPSG:7:25832", "7/25832"},
+        {"EPSG:25832", "7/25832"},
+        {"urn:ogc:def:crs:EPSG:6.12:25832", "6.12/25832"},
+        {"urn:ogc:def:crs,crs:EPSG::25832", "0/25832"},
+        {"EPSG:31467*EPSG:5783", nullptr},
+        {"urn:ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783", nullptr},
+        {"urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", nullptr},
+        {"ETRS89", "0/4258"},
+        {"EPSG:4258", "0/4258"},
+    };
+    const Terravex::CrsCreator& creator = config->getCreator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Terravex::Crs crs = creator.createFromName(c.name, true, true);
+        ASSERT_TRUE(crs.isHoldingConst());
+        const std::string uri = crs->getAsOgcHttpUri();
+        if (c.uriTail != nullptr) {
+            EXPECT_EQ(HTTP + c.uriTail, uri);
+        } else {
+            EXPECT_EQ(0u, uri.find(COMPOUND));
+        }
+        std::string secure = uri;
+        for (std::size_t at = secure.find("http://"); at != std::string::npos;
+             at = secure.find("http://", at)) {
+            secure.replace(at, 7, "https://");
+        }
+        for (const std::string& form : {uri, secure}) {
+            SCOPED_TRACE(form);
+            const Terravex::Crs back = creator.createFromName(form, true, true);
+            ASSERT_TRUE(back.isHoldingConst());
+            EXPECT_EQ(crs->getPrimaryCode(), back->getPrimaryCode());
+            EXPECT_EQ(crs->getSecCompoundCode(), back->getSecCompoundCode());
+            EXPECT_EQ(crs->getDim(), back->getDim());
+            EXPECT_EQ(crs->isAxisOrderEastNorthOrLonLat(), back->isAxisOrderEastNorthOrLonLat());
+        }
     }
 }
 

@@ -42,7 +42,9 @@ public:
     // and caches. With the property "AcceptOgcHttpUri" set to "true", the name
     // cache also holds each configured CRS under its OGC HTTP URIs
     // (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
-    // own URN version and with "0"), so that createFromName answers them.
+    // own URN version and with "0"; likewise the objects made from its
+    // versioned URNs), so that createFromName answers every URI a cached CRS
+    // writes.
     // Throws Misconfigured ("No CrsCreator injected", a record
     // identifier that gives no EPSG CRS) and whatever the factory throws;
     // then the entries of the records before the failing one stay.
