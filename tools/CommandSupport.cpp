@@ -25,6 +25,10 @@ void addConfigOptions(CLI::App& command, ConfigOptions& options) {
         ->type_name("DIR");
     command.add_flag("--only-configured", options.onlyConfigured,
                      "Accept only CRSs the configuration offers");
+    command.add_flag("--accept-ogc-http-uri", options.acceptOgcHttpUri,
+                     "Answer the OGC HTTP URIs of configured CRSs "
+                     "(http://www.opengis.net/def/crs/EPSG/0/4326, ...), as the property "
+                     "AcceptOgcHttpUri does");
 }
 
 namespace {
@@ -63,6 +67,9 @@ std::unique_ptr<Terravex::CrsConfig> openConfig(const ConfigOptions& options) {
         }
         if (!options.projDir.empty()) {
             config->setConfigProperty("Proj4ConfigDir", options.projDir);
+        }
+        if (options.acceptOgcHttpUri) {
+            config->setConfigProperty("AcceptOgcHttpUri", "true");
         }
         stage = "configuration";
         config->init();

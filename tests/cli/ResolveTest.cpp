@@ -220,6 +220,31 @@ TEST(Resolve, OnlyConfiguredRefusesWhatTheConfigurationDoesNotOffer) {
     EXPECT_EQ(result.items[2]["ok"], true);
 }
 
+TEST(Resolve, AcceptOgcHttpUriAnswersTheUrisOfConfiguredCrss) {
+    const std::vector<std::string> inputs{
+        HTTP_CRS + "0/4326", "https://www.opengis.net/def/crs/EPSG/0/25832",
+        HTTP_COMPOUND + HTTP_CRS + "0/31467&2=" + HTTP_CRS + "0/5783", HTTP_CRS + "0/2056"};
+    const Resolved accepted = resolveJson(inputs, {"--accept-ogc-http-uri"});
+    ASSERT_EQ(accepted.items.size(), inputs.size()) << accepted.err;
+    EXPECT_EQ(accepted.items[0]["ok"], true) << accepted.items[0].dump();
+    EXPECT_EQ(accepted.items[0]["primaryCode"], 4326);
+    EXPECT_EQ(accepted.items[0]["cached"], true);
+    EXPECT_EQ(accepted.items[1]["ok"], true) << accepted.items[1].dump();
+    EXPECT_EQ(accepted.items[1]["primaryCode"], 25832);
+    // Only configured CRSs are answered: the compound and 2056 are not.
+    for (std::size_t i : {2, 3}) {
+        SCOPED_TRACE(inputs[i]);
+        EXPECT_EQ(accepted.items[i]["ok"], false);
+        EXPECT_EQ(accepted.items[i]["error"]["code"], "zqCrsUnavailable");
+    }
+    EXPECT_EQ(accepted.status, 1);
+
+    const Resolved refused = resolveJson({inputs[0]});
+    ASSERT_EQ(refused.items.size(), 1u) << refused.err;
+    EXPECT_EQ(refused.items[0]["ok"], false);
+    EXPECT_EQ(refused.status, 1);
+}
+
 TEST(Resolve, JsonLinesStayValidForHostileIdentifiers) {
     const std::vector<std::string> inputs{"\xff\xfe"
                                           "EPSG",

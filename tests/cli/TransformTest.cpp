@@ -174,6 +174,22 @@ TEST(Transform, WritesPointsInTheTargetsAxisOrder) {
     }
 }
 
+TEST(Transform, AcceptOgcHttpUriLetsSourceAndTargetBeUris) {
+    const std::vector<std::string> crss{"http://www.opengis.net/def/crs/EPSG/0/4326",
+                                        "https://www.opengis.net/def/crs/EPSG/0/25832"};
+    const RunResult plain = transformConfigured({"EPSG:4326", "EPSG:25832"}, "50 8\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> args{"--accept-ogc-http-uri"};
+    args.insert(args.end(), crss.begin(), crss.end());
+    const RunResult uris = transformConfigured(args, "50 8\n");
+    EXPECT_EQ(uris.status, 0) << uris.err;
+    EXPECT_EQ(uris.out, plain.out);
+
+    const RunResult refused = transformConfigured(crss, "50 8\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("source CRS " + crss[0] + ": zqCrsUnavailable"));
+}
+
 TEST(Transform, DecimalPlacesFollowOptionThenRecordThenKindOfTarget) {
     static const struct {
         std::vector<std::string> args;
