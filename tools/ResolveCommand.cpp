@@ -77,11 +77,26 @@ void addResolveCommand(CLI::App& app) {
                      "urn:ogc:def:crs:EPSG:6.12:4326, urn:x-ogc:def:crs:EPSG::4326, "
                      "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783, "
                      "http://www.opengis.net/gml/srs/epsg.xml#4326, "
-                     "urn:EPSG:geographicCRS:4326, a configured alias")
-        ->required();
+                     "urn:EPSG:geographicCRS:4326, a configured alias; with "
+                     "--accept-ogc-http-uri also http://www.opengis.net/def/crs/EPSG/0/4326, "
+                     "http://www.opengis.net/def/crs/OGC/1.3/CRS84, [EPSG:4326], [OGC:CRS84]")
+        ->required()
+        // Each argument is one identifier, also "[EPSG:4326]" (a safe CURIE),
+        // which CLI11 would read as a bracketed list of values: the option
+        // takes the first identifier alone and the others arrive as extras.
+        ->allow_extra_args(false);
+    command->allow_extras();
     command->footer(std::string(RESOLVE_JSON_FIELDS) +
                     "\n\nExit status: 0 all resolved, 1 some failed, 2 bad arguments or set-up.");
-    command->callback([options]() { finishWith(run(*options)); });
+    command->callback([options, command]() {
+        for (const std::string& extra : command->remaining()) {
+            if (extra.size() > 1 && extra[0] == '-') {
+                throw UsageError("resolve: unknown option " + printable(extra, 200, false));
+            }
+            options->identifiers.push_back(extra);
+        }
+        finishWith(run(*options));
+    });
 }
 
 } // namespace tool

@@ -55,7 +55,10 @@ const char* const RESOLVE_JSON_FIELDS = R"(With --json, one JSON object per iden
   urnVersioned        OGC URN with urnVersion, null when there is none
   ogcHttpUri          OGC HTTP URI (http://www.opengis.net/def/crs/EPSG/V/P,
                       V the URN version or 0; the crs-compound form for a
-                      compound CRS)
+                      compound CRS; OGC's CRS84 URI for WGS 84 longitude
+                      first)
+  contentCrs          the header value Content-Crs of an OGC API response in
+                      this CRS: the ogcHttpUri between "<" and ">"
   url                 GML URL (http://www.opengis.net/gml/srs/epsg.xml#P)
   text                the library's text form: identifier;axis;scale[;scale]
   decimalPlaces       decimal places transform writes for this CRS as TARGET
@@ -89,6 +92,9 @@ Json describeCrs(const Terravex::CrsConfig& config, const std::string& input,
     item["urnVersioned"] =
         c.getUrnVersion().empty() ? Json() : form([&] { return c.getAliasOrAsOgcURN("", false); });
     item["ogcHttpUri"] = form([&] { return c.getAsOgcHttpUri(); });
+    item["contentCrs"] = item["ogcHttpUri"].is_null()
+                             ? Json()
+                             : Json("<" + item["ogcHttpUri"].get<std::string>() + ">");
     item["url"] =
         form([&] { return c.getAsURL(GML_URL_BASE, GML_URL_TEMPLATE, GML_URL_COMPOUND_TEMPLATE); });
     item["text"] = form([&] { return c.getAsText(); });
@@ -134,6 +140,7 @@ std::string renderDescription(const Json& item) {
         line("OGC URN, version:", text(item["urnVersioned"]));
     }
     line("OGC HTTP URI:", text(item["ogcHttpUri"]));
+    line("Content-Crs:", text(item["contentCrs"]));
     line("GML URL:", text(item["url"]));
     line("text form:", text(item["text"]));
     std::string output =

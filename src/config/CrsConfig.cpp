@@ -154,6 +154,7 @@ void CrsConfig::init() {
         configuredCrsIdentifiers.insert(std::to_string(code));
         configuredCrsIdentifiers.insert(crs->getAliasOrIdentifier(false));
 
+        const AbstractCrs* aliasEntry = nullptr;
         if (record.isMapped()) {
             // A private copy carries the alias and the record's axis order;
             // the object the handle holds (perhaps a cached one) stays as it is.
@@ -164,10 +165,19 @@ void CrsConfig::init() {
             }
             const std::string alias = entry->getAliasOrIdentifier(true);
             configuredCrsIdentifiers.insert(alias);
-            enter(nameCache, alias, entry.get(), entry);
+            const AbstractCrs* const object = entry.get();
+            if (enter(nameCache, alias, object, entry)) {
+                aliasEntry = object;
+            }
         }
 
         cacheLongNameAndCode(crs->copy());
+        if (aliasEntry != nullptr) {
+            // After the plain object's keys, so that the alias takes only the
+            // URIs its axis order gives it alone (CRS:84's CRS84 URIs).
+            std::unique_ptr<AbstractCrs> owned;
+            enterOgcHttpUriForms(*aliasEntry, owned);
+        }
     }
     initialized = true;
 }

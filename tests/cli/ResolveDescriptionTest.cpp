@@ -31,7 +31,7 @@ TEST(ResolveDescription, CrsWithoutCodeShowsItsFormsAndMarksTheOthersAbsent) {
         EXPECT_EQ(item["secondaryCode"], c.isDefault ? 1 : 0);
         EXPECT_EQ(item["axisOrder"], "EN");
         for (const char* absent :
-             {"identifier", "urn", "urnVersioned", "ogcHttpUri", "url", "text"}) {
+             {"identifier", "urn", "urnVersioned", "ogcHttpUri", "contentCrs", "url", "text"}) {
             SCOPED_TRACE(absent);
             EXPECT_TRUE(item[absent].is_null()) << item[absent].dump();
         }
@@ -39,6 +39,7 @@ TEST(ResolveDescription, CrsWithoutCodeShowsItsFormsAndMarksTheOthersAbsent) {
         EXPECT_THAT(block, HasSubstr("  primary code:     0\n"));
         EXPECT_THAT(block, HasSubstr("  identifier:       (none)\n"));
         EXPECT_THAT(block, HasSubstr("  OGC HTTP URI:     (none)\n"));
+        EXPECT_THAT(block, HasSubstr("  Content-Crs:      (none)\n"));
         EXPECT_THAT(block, HasSubstr("  GML URL:          (none)\n"));
         EXPECT_THAT(block, HasSubstr("  text form:        (none)\n"));
         EXPECT_THAT(block, Not(HasSubstr("error")));

@@ -127,8 +127,11 @@ public:
     // The OGC HTTP URI: "http://www.opengis.net/def/crs/EPSG/" V "/" P, or for a
     // compound CRS of dimension 3 "http://www.opengis.net/def/crs-compound?1="
     // and that URI of P, "&2=" and that of S. V is the URN version, "0" when it
-    // is empty or cannot stand in a URI. The alias is not used. Empty for the
-    // default and the unknown CRS; createFromOgcHttpUri reads it back.
+    // is empty or cannot stand in a URI. WGS 84 longitude first (4326, or
+    // 4979, easting first and not compound) is written as OGC's
+    // "http://www.opengis.net/def/crs/OGC/1.3/CRS84" (".../OGC/0/CRS84h"),
+    // since the EPSG URIs name latitude first. The alias is not used. Empty
+    // for the default and the unknown CRS; createFromOgcHttpUri reads it back.
     std::string getAsOgcHttpUri() const;
 
     const std::string& getAlias() const { return alias; }

@@ -80,6 +80,11 @@ public:
     // leading zero; anything else, trailing "/", query, fragment or
     // percent-encoding included, gives null, as does a ConversionError from
     // createFromCode. Misconfigured passes through. Not tried by createFromName.
+    // Also OGC API's names of WGS 84 longitude first,
+    // "http://www.opengis.net/def/crs/OGC/1.3/CRS84" (4326) and
+    // "http://www.opengis.net/def/crs/OGC/0/CRS84h" (4979), both easting
+    // first, and the safe CURIEs "[EPSG:" code "]", "[OGC:CRS84]" and
+    // "[OGC:CRS84h]", read like the URIs.
     AbstractCrs* createFromOgcHttpUri(const std::string& uri) const;
 
 protected:
