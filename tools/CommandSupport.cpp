@@ -29,6 +29,10 @@ void addConfigOptions(CLI::App& command, ConfigOptions& options) {
                      "Answer the OGC HTTP URIs of configured CRSs "
                      "(http://www.opengis.net/def/crs/EPSG/0/4326, ...), as the property "
                      "AcceptOgcHttpUri does");
+    command.add_flag("--accept-client-variants", options.acceptClientVariants,
+                     "Also read the lenient forms many clients send (urn:ogc:def:crs:EPSG:4326, "
+                     "epsg:4326, URN:OGC:DEF:CRS:EPSG::4326, OGC:CRS84, EPSG:25832+5783), as the "
+                     "property AcceptClientVariants does");
 }
 
 namespace {
@@ -70,6 +74,9 @@ std::unique_ptr<Terravex::CrsConfig> openConfig(const ConfigOptions& options) {
         }
         if (options.acceptOgcHttpUri) {
             config->setConfigProperty("AcceptOgcHttpUri", "true");
+        }
+        if (options.acceptClientVariants) {
+            config->setConfigProperty("AcceptClientVariants", "true");
         }
         stage = "configuration";
         config->init();

@@ -19,6 +19,9 @@ namespace Terravex {
 
 namespace {
 
+// The property that has the factory read the lenient client forms.
+const std::string acceptClientVariantsProperty = "AcceptClientVariants";
+
 // What tells two records apart (CrsConfigData::sameIdentifierOrAliases).
 std::pair<std::string, std::string> keyOf(const CrsConfigData& record) {
     return {record.getIdentifier(), record.getAlias()};
@@ -142,6 +145,7 @@ void CrsConfig::init() {
         throw Misconfigured("No CrsCreator injected");
     }
     creator->init();
+    creator->setAcceptClientVariants(getConfigProperty(acceptClientVariantsProperty) == "true");
     for (const CrsConfigData& record : *configuredCrs) {
         Crs crs = creator->createFromName(record.getIdentifier(), false, false);
         // Code 0 (the unknown or the default CRS) names no EPSG CRS either;

@@ -18,6 +18,7 @@
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "identifiers/ClientVariants.h"
 #include "identifiers/OgcHttpUri.h"
 
 namespace Terravex {
@@ -158,16 +159,26 @@ Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
     if (const AbstractCrs* const configured = getFromNameCache(name, false)) {
         return Crs(configured);
     }
+    // A lenient form is resolved as its canonical spelling; the messages
+    // still quote the text as sent.
+    std::string canonical;
+    const std::string* text = &name;
+    if (acceptClientVariants && identifiers::readClientVariant(name, canonical)) {
+        if (const AbstractCrs* const configured = getFromNameCache(canonical, false)) {
+            return Crs(configured);
+        }
+        text = &canonical;
+    }
 
-    CrsPtr crs(createFromURN(name));
+    CrsPtr crs(createFromURN(*text));
     if (!crs) {
-        crs.reset(createFromGML(name));
+        crs.reset(createFromGML(*text));
     }
     if (!crs) {
-        crs.reset(createFromEPSG(name, true));
+        crs.reset(createFromEPSG(*text, true));
     }
     if (!crs) {
-        crs.reset(createFromCrsURN_WFS_1_1(name));
+        crs.reset(createFromCrsURN_WFS_1_1(*text));
     }
     if (!crs) {
         if (throwIfUnavailable) {

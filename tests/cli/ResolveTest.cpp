@@ -293,6 +293,56 @@ TEST(Resolve, OgcApiFormsAnswerConfiguredCrssWithAcceptOgcHttpUri) {
     }
 }
 
+TEST(Resolve, AcceptClientVariantsReadsTheLenientForms) {
+    static const struct {
+        const char* input;
+        unsigned primary;
+        unsigned secondary;
+        const char* axisOrder;
+        bool needsHttpUris;
+    } cases[] = {
+        {"urn:ogc:def:crs:EPSG:4326", 4326, 0, "NE", false},
+        {"epsg:25832", 25832, 0, "EN", false},
+        {"OGC:CRS84", 4326, 0, "EN", false},
+        {"EPSG:25832+5783", 25832, 5783, "EN", false},
+        {"HTTP://WWW.OPENGIS.NET/def/crs/EPSG/0/4326", 4326, 0, "NE", true},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    for (const bool httpUris : {false, true}) {
+        SCOPED_TRACE(httpUris ? "with --accept-ogc-http-uri" : "");
+        std::vector<std::string> options{"--accept-client-variants"};
+        if (httpUris) {
+            options.push_back("--accept-ogc-http-uri");
+        }
+        const Resolved accepted = resolveJson(inputs, options);
+        ASSERT_EQ(accepted.items.size(), std::size(cases)) << accepted.err;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const Json& item = accepted.items[i];
+            SCOPED_TRACE(c.input);
+            if (c.needsHttpUris && !httpUris) {
+                EXPECT_EQ(item["ok"], false);
+                continue;
+            }
+            ASSERT_EQ(item["ok"], true) << item.dump();
+            EXPECT_EQ(item["input"], c.input);
+            EXPECT_EQ(item["primaryCode"], c.primary);
+            EXPECT_EQ(item["secondaryCode"], c.secondary);
+            EXPECT_EQ(item["axisOrder"], c.axisOrder);
+        }
+    }
+    const Resolved refused = resolveJson(inputs);
+    ASSERT_EQ(refused.items.size(), std::size(cases)) << refused.err;
+    for (const Json& item : refused.items) {
+        SCOPED_TRACE(item["input"].get<std::string>());
+        EXPECT_EQ(item["ok"], false);
+        EXPECT_EQ(item["error"]["code"], "zqCrsUnavailable");
+    }
+}
+
 TEST(Resolve, JsonLinesStayValidForHostileIdentifiers) {
     const std::vector<std::string> inputs{"\xff\xfe"
                                           "EPSG",

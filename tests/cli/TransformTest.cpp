@@ -190,6 +190,19 @@ TEST(Transform, AcceptOgcHttpUriLetsSourceAndTargetBeUris) {
     EXPECT_THAT(refused.err, HasSubstr("source CRS " + crss[0] + ": zqCrsUnavailable"));
 }
 
+TEST(Transform, AcceptClientVariantsLetsSourceAndTargetBeLenientForms) {
+    const RunResult plain = transformConfigured({"CRS:84", "EPSG:25832"}, "8 50\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const RunResult variants =
+        transformConfigured({"--accept-client-variants", "OGC:CRS84", "epsg:25832"}, "8 50\n");
+    EXPECT_EQ(variants.status, 0) << variants.err;
+    EXPECT_EQ(variants.out, plain.out);
+
+    const RunResult refused = transformConfigured({"OGC:CRS84", "epsg:25832"}, "8 50\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("source CRS OGC:CRS84: zqCrsUnavailable"));
+}
+
 TEST(Transform, DecimalPlacesFollowOptionThenRecordThenKindOfTarget) {
     static const struct {
         std::vector<std::string> args;

@@ -47,7 +47,10 @@ public:
     // writes, and under its safe CURIE ("[EPSG:4326]"). A configured CRS:84
     // (or any alias of 4326 easting first) also answers OGC's CRS84 URIs and
     // "[OGC:CRS84]", and makes CRS84h (".../OGC/0/CRS84h", "[OGC:CRS84h]")
-    // answer 4979 easting first where PROJ knows 4979.
+    // answer 4979 easting first where PROJ knows 4979. With the property
+    // "AcceptClientVariants" set to "true", the factory also reads the
+    // lenient client forms (CrsCreator::setAcceptClientVariants), the
+    // records' identifiers included.
     // Throws Misconfigured ("No CrsCreator injected", a record
     // identifier that gives no EPSG CRS) and whatever the factory throws;
     // then the entries of the records before the failing one stay.

@@ -87,6 +87,20 @@ public:
     // "[OGC:CRS84h]", read like the URIs.
     AbstractCrs* createFromOgcHttpUri(const std::string& uri) const;
 
+    /// Sets whether createFromName also reads the lenient client forms that
+    /// the strict syntaxes refuse: OGC URNs without a version segment
+    /// ("urn:ogc:def:crs:EPSG:4326"); "urn", "ogc", "def", "crs", "EPSG",
+    /// "OGC", the HTTP scheme and host in any case ("epsg:4326",
+    /// "URN:OGC:DEF:CRS:EPSG::4326"); "urn:ogc:def:crs:OGC:1.3:CRS84",
+    /// "urn:ogc:def:crs:OGC::CRS84" and "OGC:CRS84" for "CRS:84"; and
+    /// "EPSG:h+v" for "EPSG:h*EPSG:v". Each is rewritten into its canonical
+    /// spelling, which is then resolved as if it had been sent (messages
+    /// quote the text as sent). Off by default; CrsConfig::init sets it from
+    /// the property "AcceptClientVariants". Throws nothing.
+    void setAcceptClientVariants(bool accept) { acceptClientVariants = accept; }
+    /// Whether createFromName reads the lenient client forms.
+    bool isAcceptingClientVariants() const { return acceptClientVariants; }
+
 protected:
     // Whether the configuration offers crs.
     virtual bool isCrsAllowed(const AbstractCrs* const crs) const = 0;
@@ -95,6 +109,9 @@ protected:
     // Any text containing "epsg.xml#" followed by a code; the text becomes
     // the CRS's alias.
     virtual AbstractCrs* createFromGML(const std::string& name) const;
+
+private:
+    bool acceptClientVariants = false;
 };
 
 // The concrete factory: creates Proj4Crs objects bound to the process-wide
