@@ -109,6 +109,26 @@ public:
     void transformTo(const AbstractCrs* const target, std::size_t count, double* x, double* y,
                      double* z, std::size_t stride = 1, int* results = nullptr) const;
 
+    /// Transforms a bounding box in place from this CRS to target, as a WFS
+    /// BBOX filter or OGC API's bbox with bbox-crs needs it: minX, minY,
+    /// maxX and maxY are in this CRS's axis order, units and scale factors
+    /// on the way in and in target's on the way out. The result is the
+    /// smallest box in target that holds the box's corners and densifyPoints
+    /// points between the corners of each edge (so that curved edges are
+    /// covered), transformed with the batch transformTo; points that fail
+    /// are skipped. For a geographic source a longitude minimum above the
+    /// maximum is a box across the antimeridian. For a geographic target a
+    /// box across the antimeridian comes back with its longitude minimum
+    /// above its maximum, and a box around a pole reaches latitude 90 (-90)
+    /// with longitudes -180 to 180. Code-compatible CRSs map the two corners
+    /// exactly. Throws ObHelpers::UnexpectedException for a value that is
+    /// not finite, a minimum above its maximum (but a geographic source's
+    /// longitude) and densifyPoints outside 0 to 10000; Misconfigured for a
+    /// CRS without PROJ definition; TransExecException when no point can be
+    /// transformed. The box is left as it was on every exception.
+    void transformBoundsTo(const AbstractCrs* target, double& minX, double& minY, double& maxX,
+                           double& maxY, int densifyPoints = 21) const;
+
     // Output forms. useAlias prefers a non-empty alias as the whole result.
     // The identifier ("EPSG:P", "EPSG:P*EPSG:S"); empty for default/unknown.
     std::string getAliasOrIdentifier(bool useAlias) const;
