@@ -162,11 +162,16 @@ void AbstractCrs::transformBoundsTo(const AbstractCrs* target, double& minX, dou
         badBox("a minimum lies above its maximum");
     }
 
+    int cornerResults[2] = {-1, -1};
+    double cornerX[2] = {minX, maxX};
+    double cornerY[2] = {minY, maxY};
     if (isCodeCompatible(target)) {
-        // Only axis order and scale factors differ: the corners say it all.
-        double x[2] = {minX, maxX};
-        double y[2] = {minY, maxY};
-        transformTo(target, 2, x, y);
+        // Only axis order and scale factors differ: the corners say it all,
+        // unless one lies outside the domain (beyond a pole); then the edges
+        // are followed as between any two CRSs, and the points outside left out.
+        transformTo(target, 2, cornerX, cornerY, 1, cornerResults);
+    }
+    if (cornerResults[0] == 0 && cornerResults[1] == 0) {
         const bool targetEastFirst = target->isAxisOrderEastNorthOrLonLat();
         // A negative scale factor turns an axis round; a box across the
         // antimeridian keeps its longitudes as they are.
@@ -175,12 +180,12 @@ void AbstractCrs::transformBoundsTo(const AbstractCrs* target, double& minX, dou
                 std::swap(low, high);
             }
         };
-        ordered(x[0], x[1], targetEastFirst);
-        ordered(y[0], y[1], !targetEastFirst);
-        minX = x[0];
-        maxX = x[1];
-        minY = y[0];
-        maxY = y[1];
+        ordered(cornerX[0], cornerX[1], targetEastFirst);
+        ordered(cornerY[0], cornerY[1], !targetEastFirst);
+        minX = cornerX[0];
+        maxX = cornerX[1];
+        minY = cornerY[0];
+        maxY = cornerY[1];
         return;
     }
 

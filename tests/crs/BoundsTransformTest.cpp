@@ -240,6 +240,15 @@ TEST_F(BoundsTransformTest, CodeCompatibleCrssMapTheCornersExactly) {
             EXPECT_DOUBLE_EQ(box[i], c.expected[i]);
         }
     }
+    // A corner beyond the pole: the edges are followed and the points beyond
+    // left out, as between any two CRSs.
+    const Box beyond =
+        transformed(*make({4326, false, 1}), *make({4326, true, 1}), {40, 10, 95, 30});
+    const Box expected{10, 40, 30, 90};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(beyond[i], expected[i]);
+    }
 }
 
 TEST_F(BoundsTransformTest, BadBoxesAreRefusedAndLeftAsTheyWere) {

@@ -121,11 +121,12 @@ public:
     /// box across the antimeridian comes back with its longitude minimum
     /// above its maximum, and a box around a pole reaches latitude 90 (-90)
     /// with longitudes -180 to 180. Code-compatible CRSs map the two corners
-    /// exactly. Throws ObHelpers::UnexpectedException for a value that is
-    /// not finite, a minimum above its maximum (but a geographic source's
-    /// longitude) and densifyPoints outside 0 to 10000; Misconfigured for a
-    /// CRS without PROJ definition; TransExecException when no point can be
-    /// transformed. The box is left as it was on every exception.
+    /// exactly, unless one lies beyond a pole. Throws
+    /// ObHelpers::UnexpectedException for a value that is not finite, a
+    /// minimum above its maximum (but a geographic source's longitude) and
+    /// densifyPoints outside 0 to 10000; Misconfigured for a CRS without PROJ
+    /// definition; TransExecException when no point can be transformed. The
+    /// box is left as it was on every exception.
     void transformBoundsTo(const AbstractCrs* target, double& minX, double& minY, double& maxX,
                            double& maxY, int densifyPoints = 21) const;
 
