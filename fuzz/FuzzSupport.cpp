@@ -21,7 +21,7 @@ namespace {
     std::abort();
 }
 
-std::unique_ptr<CrsConfig> makeConfiguration(const char* document) {
+std::unique_ptr<CrsConfig> makeConfiguration(const char* document, bool lenient = false) {
     try {
         std::unique_ptr<CrsConfig> config(CrsConfig::createConfigFromId("proj4"));
         if (!config) {
@@ -34,6 +34,9 @@ std::unique_ptr<CrsConfig> makeConfiguration(const char* document) {
         config->setConfigProperty("Proj4ConfigDir", projFixtureDir());
         if (document) {
             config->setConfigProperty("AcceptOgcHttpUri", "true");
+        }
+        if (lenient) {
+            config->setConfigProperty("AcceptClientVariants", "true");
         }
         config->init();
         return config;
@@ -56,6 +59,17 @@ const CrsConfig& configured() {
 
 const CrsConfig& unconfigured() {
     static const std::unique_ptr<CrsConfig> config = makeConfiguration(nullptr);
+    return *config;
+}
+
+const CrsConfig& configuredLenient() {
+    static const std::unique_ptr<CrsConfig> config =
+        makeConfiguration(test::servingConfigurationDocument, true);
+    return *config;
+}
+
+const CrsConfig& unconfiguredLenient() {
+    static const std::unique_ptr<CrsConfig> config = makeConfiguration(nullptr, true);
     return *config;
 }
 

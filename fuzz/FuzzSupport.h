@@ -24,6 +24,11 @@ const CrsConfig& configured();
 // A configuration without records, initialised against the fixture.
 const CrsConfig& unconfigured();
 
+// The same two with the property AcceptClientVariants on as well (both
+// properties on for the configured one): the lenient client forms are read.
+const CrsConfig& configuredLenient();
+const CrsConfig& unconfiguredLenient();
+
 // Aborts with a description unless the exception in flight (rethrown inside)
 // is a TransformationException or an ObHelpers::Exception with a
 // service-exception code from the library's list; also composes its report

@@ -1,6 +1,9 @@
 // Fuzzes CrsCreator::createFromName, the entry every client identifier goes
-// through, on a configured and on an unconfigured factory with each
-// combination of its two flags, and createFromOgcHttpUri. A CRS they return
+// through, on a configured and on an unconfigured factory, each without and
+// with the lenient client forms (AcceptClientVariants), with each
+// combination of its two flags, and createFromOgcHttpUri. A lenient form must
+// resolve as its canonical spelling does, and the property must never change
+// the codes found for a text. A CRS they return
 // is written back, read back into the same codes and used for a
 // transformation.
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <terravex/obhelpers/Exception.h>
 
 #include "FuzzSupport.h"
+#include "identifiers/ClientVariants.h"
 
 using namespace Terravex;
 
@@ -58,10 +62,8 @@ void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const s
         fuzz::checkLibraryException();
     }
     if (crs->getPrimaryCode() == 0) {
-        if (!httpUri.empty()) {
-            fuzz::fail("an HTTP URI for a CRS without code", name);
-        }
-        return; // the default and the unknown CRS have no identifier to read back
+        // Code 0 is no EPSG code: no text names the default or the unknown CRS.
+        fuzz::fail("a CRS without code", name);
     }
     const std::unique_ptr<AbstractCrs> fromUri = readHttpUri(creator, httpUri, name);
     if (!fromUri || codesOf(fromUri.get()) != codesOf(crs)) {
@@ -157,11 +159,37 @@ void readAsHttpUri(const CrsCreator& creator, const std::string& name) {
     transform(crs.get());
 }
 
+// The configurations: with records (AcceptOgcHttpUri on) and without, each
+// strict and lenient (AcceptClientVariants on as well).
+const CrsConfig& configurationOf(bool configured, bool lenient) {
+    if (configured) {
+        return lenient ? fuzz::configuredLenient() : fuzz::configured();
+    }
+    return lenient ? fuzz::unconfiguredLenient() : fuzz::unconfigured();
+}
+
+// A lenient form resolves as its canonical spelling does.
+void compareWithCanonical(const CrsConfig& config, const std::string& name,
+                          const std::optional<Codes>& codes) {
+    std::string canonical;
+    if (!identifiers::readClientVariant(name, canonical)) {
+        return;
+    }
+    if (canonical == name) {
+        fuzz::fail("a lenient form that is its own canonical spelling", name);
+    }
+    if (resolve(config, canonical, false, false) != codes) {
+        fuzz::fail("a lenient form resolves otherwise than '" + canonical + "'", name);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::configured();
     fuzz::unconfigured();
+    fuzz::configuredLenient();
+    fuzz::unconfiguredLenient();
     return 0;
 }
 
@@ -173,19 +201,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool onlyConfigured;
     } calls[] = {{true, false, false}, {true, true, false},  {true, false, true},
                  {true, true, true},   {false, true, false}, {false, false, true}};
-    std::optional<Codes> found[2];
-    for (const auto& call : calls) {
-        const CrsConfig& config = call.configured ? fuzz::configured() : fuzz::unconfigured();
-        const std::optional<Codes> codes =
-            resolve(config, name, call.throwIfUnavailable, call.onlyConfigured);
-        if (!codes) {
-            continue;
+    // By configured, then lenient.
+    std::optional<Codes> found[2][2];
+    for (const bool lenient : {false, true}) {
+        for (const auto& call : calls) {
+            const CrsConfig& config = configurationOf(call.configured, lenient);
+            const std::optional<Codes> codes =
+                resolve(config, name, call.throwIfUnavailable, call.onlyConfigured);
+            if (!codes) {
+                continue;
+            }
+            std::optional<Codes>& first = found[call.configured ? 0 : 1][lenient ? 1 : 0];
+            if (first && *first != *codes) {
+                fuzz::fail("the flags change the codes found", name);
+            }
+            first = codes;
         }
-        std::optional<Codes>& first = found[call.configured ? 0 : 1];
-        if (first && *first != *codes) {
-            fuzz::fail("the flags change the codes found", name);
+    }
+    for (const bool configured : {true, false}) {
+        const std::optional<Codes>* const byLenient = found[configured ? 0 : 1];
+        // The lenient forms add CRSs; they never change the codes of one found.
+        if (byLenient[0] && byLenient[1] != byLenient[0]) {
+            fuzz::fail("AcceptClientVariants changes the codes found", name);
         }
-        first = codes;
+        compareWithCanonical(configurationOf(configured, true), name, byLenient[1]);
     }
     readAsHttpUri(fuzz::unconfigured().getCreator(), name);
     return 0;

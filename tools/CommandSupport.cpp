@@ -25,6 +25,14 @@ void addConfigOptions(CLI::App& command, ConfigOptions& options) {
         ->type_name("DIR");
     command.add_flag("--only-configured", options.onlyConfigured,
                      "Accept only CRSs the configuration offers");
+    command.add_flag("--accept-ogc-http-uri", options.acceptOgcHttpUri,
+                     "Answer the OGC HTTP URIs of configured CRSs "
+                     "(http://www.opengis.net/def/crs/EPSG/0/4326, ...), as the property "
+                     "AcceptOgcHttpUri does");
+    command.add_flag("--accept-client-variants", options.acceptClientVariants,
+                     "Also read the lenient forms many clients send (urn:ogc:def:crs:EPSG:4326, "
+                     "epsg:4326, URN:OGC:DEF:CRS:EPSG::4326, OGC:CRS84, EPSG:25832+5783), as the "
+                     "property AcceptClientVariants does");
 }
 
 namespace {
@@ -63,6 +71,12 @@ std::unique_ptr<Terravex::CrsConfig> openConfig(const ConfigOptions& options) {
         }
         if (!options.projDir.empty()) {
             config->setConfigProperty("Proj4ConfigDir", options.projDir);
+        }
+        if (options.acceptOgcHttpUri) {
+            config->setConfigProperty("AcceptOgcHttpUri", "true");
+        }
+        if (options.acceptClientVariants) {
+            config->setConfigProperty("AcceptClientVariants", "true");
         }
         stage = "configuration";
         config->init();

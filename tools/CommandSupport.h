@@ -41,15 +41,19 @@ struct ConfigOptions {
     std::string configFile;
     std::string projDir;
     bool onlyConfigured = false;
+    bool acceptOgcHttpUri = false;
+    bool acceptClientVariants = false;
 };
 
-// Adds --config, --proj-dir and --only-configured to command.
+// Adds --config, --proj-dir, --only-configured, --accept-ogc-http-uri and
+// --accept-client-variants to command.
 void addConfigOptions(CLI::App& command, ConfigOptions& options);
 
 // A configuration as a server would have it: created for the default
 // subsystem, fed the --config document, given --proj-dir as "Proj4ConfigDir"
-// (else the library's own precedence applies) and initialised. Throws
-// UsageError naming the problem.
+// (else the library's own precedence applies), --accept-ogc-http-uri as
+// "AcceptOgcHttpUri" and --accept-client-variants as "AcceptClientVariants",
+// and initialised. Throws UsageError naming the problem.
 std::unique_ptr<Terravex::CrsConfig> openConfig(const ConfigOptions& options);
 
 // What an exception says: its service-exception code (empty for exceptions

@@ -1,5 +1,6 @@
 #include "TransformCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -42,12 +43,18 @@ record without alias for the same EPSG codes, else the first record with
 alias for them. When that record has suppressDuplicatCoordinates, a point
 written exactly like the point written before it is left out.
 
+With --bbox each line is a bounding box instead, "minx miny maxx maxy" in
+SOURCE's axis order, written as the smallest box in TARGET (its axis order)
+that holds the box's edges, densified by 21 points each. A box across the
+antimeridian has a longitude minimum above its maximum, in and out.
+
 Exit status: 0 all points written, 1 some lines failed, 2 bad arguments or
 set-up (configuration, PROJ directory, SOURCE or TARGET not resolved).)";
 
 struct TransformOptions {
     ConfigOptions config;
     int precision = -1;
+    bool bbox = false;
     std::string srsName;
     std::string source;
     std::string target;
@@ -157,17 +164,22 @@ const char* skipBlanks(const char* p, const char* end) {
     return p;
 }
 
-// Reads "x y" or "x y z" into values; returns the number of coordinates, or
-// 0 with reason set when the line is not a point.
-int readPoint(std::string_view line, double (&values)[3], const char*& reason) {
-    static const char* const EXPECTED = "expected \"x y\" or \"x y z\"";
+// What a point line and a box line hold.
+const char* const POINT_EXPECTED = "expected \"x y\" or \"x y z\"";
+const char* const BOX_EXPECTED = "expected \"minx miny maxx maxy\"";
+
+// Reads up to maxCount (3 or 4) numbers, at least two, into values; returns
+// how many, or 0 with reason set when the line is not such a list (expected
+// names the form in the reason).
+int readNumbers(std::string_view line, double (&values)[4], int maxCount, const char* expected,
+                const char*& reason) {
     const char* p = line.data();
     const char* const end = p + line.size();
     p = skipBlanks(p, end);
     int count = 0;
     while (p != end) {
-        if (count == 3) {
-            reason = "more than three numbers";
+        if (count == maxCount) {
+            reason = maxCount == 3 ? "more than three numbers" : "more than four numbers";
             return 0;
         }
         if (count > 0) {
@@ -186,7 +198,7 @@ int readPoint(std::string_view line, double (&values)[3], const char*& reason) {
                 break;
             }
             if (!separated) {
-                reason = EXPECTED;
+                reason = expected;
                 return 0;
             }
         }
@@ -200,7 +212,7 @@ int readPoint(std::string_view line, double (&values)[3], const char*& reason) {
             return 0;
         }
         if (error != std::errc()) {
-            reason = EXPECTED;
+            reason = expected;
             return 0;
         }
         if (!std::isfinite(value)) {
@@ -211,7 +223,7 @@ int readPoint(std::string_view line, double (&values)[3], const char*& reason) {
         p = next;
     }
     if (count < 2) {
-        reason = EXPECTED;
+        reason = expected;
         return 0;
     }
     return count;
@@ -238,6 +250,8 @@ public:
         if (!options.srsName.empty()) {
             srsNameLine = "# srsName: " + srsName(options.srsName);
         }
+        bbox = options.bbox;
+        item = bbox ? "not a box" : "not a point";
     }
 
     int run() {
@@ -255,7 +269,7 @@ public:
         while (reader.next(line)) {
             ++number;
             if (line.length > LineReader::MAX_LINE) {
-                fail(number, "not a point (line of " + std::to_string(line.length) +
+                fail(number, std::string(item) + " (line of " + std::to_string(line.length) +
                                  " bytes, longer than " + std::to_string(LineReader::MAX_LINE) +
                                  "): '" + printable(line.text, 40, true) + "'");
                 failed = true;
@@ -271,17 +285,24 @@ public:
                 out.endLine();
                 continue;
             }
-            double v[3];
+            double v[4];
             const char* reason = nullptr;
-            const int count = readPoint(line.text, v, reason);
+            int count = bbox ? readNumbers(line.text, v, 4, BOX_EXPECTED, reason)
+                             : readNumbers(line.text, v, 3, POINT_EXPECTED, reason);
+            if (bbox && count != 4 && count != 0) {
+                count = 0;
+                reason = BOX_EXPECTED;
+            }
             if (count == 0) {
-                fail(number, std::string("not a point (") + reason + "): '" +
+                fail(number, std::string(item) + " (" + reason + "): '" +
                                  printable(line.text, 40, true) + "'");
                 failed = true;
                 continue;
             }
             try {
-                if (count == 2) {
+                if (bbox) {
+                    source->transformBoundsTo(target, v[0], v[1], v[2], v[3]);
+                } else if (count == 2) {
                     source->transformTo(target, v[0], v[1]);
                 } else {
                     source->transformTo(target, v[0], v[1], v[2]);
@@ -291,13 +312,12 @@ public:
                 failed = true;
                 continue;
             }
-            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) ||
-                (count == 3 && !std::isfinite(v[2]))) {
+            if (!std::all_of(v, v + count, [](double value) { return std::isfinite(value); })) {
                 fail(number, "the transformation gave no finite coordinates");
                 failed = true;
                 continue;
             }
-            char* const start = out.reserve(3 * NUMBER_ROOM);
+            char* const start = out.reserve(4 * NUMBER_ROOM);
             char* p = start;
             for (int i = 0; i < count; ++i) {
                 if (i > 0) {
@@ -306,7 +326,7 @@ public:
                 p = std::to_chars(p, p + NUMBER_ROOM - 1, v[i], std::chars_format::fixed, precision)
                         .ptr;
             }
-            if (suppressDuplicates) {
+            if (suppressDuplicates && !bbox) {
                 const std::string_view written(start, static_cast<std::size_t>(p - start));
                 if (havePrevious && written == previous) {
                     continue;
@@ -361,6 +381,8 @@ private:
     Terravex::Crs source;
     Terravex::Crs target;
     bool suppressDuplicates = false;
+    bool bbox = false;
+    const char* item = "not a point"; // what a line that fails to read is not
     int precision = 0;
     std::string srsNameLine;
 };
@@ -383,6 +405,9 @@ void addTransformCommand(CLI::App& app) {
                      "Write TARGET's name in this form as a first line \"# srsName: ...\"")
         ->type_name("FORM")
         ->check(CLI::IsMember({"urn", "url", "identifier"}));
+    command->add_flag("--bbox", options->bbox,
+                      "Read and write bounding boxes, \"minx miny maxx maxy\" per line, instead "
+                      "of points");
     command->add_option("SOURCE", options->source, "CRS of the input points (any identifier)")
         ->required();
     command->add_option("TARGET", options->target, "CRS of the output points (any identifier)")

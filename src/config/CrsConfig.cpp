@@ -22,6 +22,8 @@ namespace {
 
 // The property that switches the process-wide parallel transformation.
 const std::string parallelTransformationProperty = "ParallelTransformation";
+// The property that has the factory read the lenient client forms.
+const std::string acceptClientVariantsProperty = "AcceptClientVariants";
 
 // What tells two records apart (CrsConfigData::sameIdentifierOrAliases).
 std::pair<std::string, std::string> keyOf(const CrsConfigData& record) {
@@ -155,6 +157,7 @@ void CrsConfig::init() {
     if (!parallel.empty()) {
         Proj4Transformer::setParallelTransformation(parallel == "true");
     }
+    creator->setAcceptClientVariants(getConfigProperty(acceptClientVariantsProperty) == "true");
     for (const CrsConfigData& record : *configuredCrs) {
         Crs crs = creator->createFromName(record.getIdentifier(), false, false);
         // Code 0 (the unknown or the default CRS) names no EPSG CRS either;
@@ -167,6 +170,7 @@ void CrsConfig::init() {
         configuredCrsIdentifiers.insert(std::to_string(code));
         configuredCrsIdentifiers.insert(crs->getAliasOrIdentifier(false));
 
+        const AbstractCrs* aliasEntry = nullptr;
         if (record.isMapped()) {
             // A private copy carries the alias and the record's axis order;
             // the object the handle holds (perhaps a cached one) stays as it is.
@@ -177,10 +181,19 @@ void CrsConfig::init() {
             }
             const std::string alias = entry->getAliasOrIdentifier(true);
             configuredCrsIdentifiers.insert(alias);
-            enter(nameCache, alias, entry.get(), entry);
+            const AbstractCrs* const object = entry.get();
+            if (enter(nameCache, alias, object, entry)) {
+                aliasEntry = object;
+            }
         }
 
         cacheLongNameAndCode(crs->copy());
+        if (aliasEntry != nullptr) {
+            // After the plain object's keys, so that the alias takes only the
+            // URIs its axis order gives it alone (CRS:84's CRS84 URIs).
+            std::unique_ptr<AbstractCrs> owned;
+            enterOgcHttpUriForms(*aliasEntry, owned);
+        }
     }
     initialized = true;
 }

@@ -97,6 +97,9 @@ void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version
     const std::string tail = member + std::to_string(object->getPrimaryCode()) + compoundTail;
     enter(nameCache, "urn:ogc:def:" + tail, object, made);
     enter(nameCache, otherPrefix + tail, object, made);
+    // The object writes its own version into its HTTP URI, so that URI must
+    // lead back to it (or to an object with the same codes and axis order).
+    enterOgcHttpUriForms(*object, made);
 }
 
 void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
@@ -114,6 +117,31 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
                 enter(nameCache, key, &crs, pending);
             }
         }
+    }
+    // OGC API sends the same CRSs as safe CURIEs in its query parameters.
+    const std::string curie = identifiers::writeOgcCurie(crs);
+    if (!curie.empty()) {
+        enter(nameCache, curie, &crs, pending);
+    }
+    if (identifiers::crs84FormOf(crs) == identifiers::Crs84Form::Crs84) {
+        enterCrs84hForms();
+    }
+}
+
+void CrsConfig::enterCrs84hForms() {
+    const std::string uri = "http://" + identifiers::OGC_HTTP_URI_CRS84H_PATH;
+    if (nameCache.find(uri) != nameCache.end()) {
+        return;
+    }
+    std::unique_ptr<AbstractCrs> made;
+    try {
+        made.reset(creator->createFromOgcHttpUri(uri));
+    } catch (const Misconfigured&) {
+        return; // PROJ has no 4979: the 2D CRS is served all the same
+    }
+    if (made) {
+        const AbstractCrs& object = *made;
+        enterOgcHttpUriForms(object, made);
     }
 }
 

@@ -48,6 +48,32 @@ std::string AbstractCrs::getAliasOrAsOgcURN(const std::string& version, bool use
            ObHelpers::convertNumericToText(secCompoundCode);
 }
 
+namespace {
+
+// Whether crs is written in the simple URI form: it has a code and is not a
+// compound CRS of dimension 3.
+bool isWrittenSimple(const AbstractCrs& crs) {
+    return crs.getPrimaryCode() != 0 && (crs.getSecCompoundCode() == 0 || crs.getDim() < 3);
+}
+
+} // namespace
+
+identifiers::Crs84Form identifiers::crs84FormOf(const AbstractCrs& crs) {
+    // The EPSG URIs of 4326 and 4979 name latitude first; OGC's CRS84 URIs
+    // name the same CRSs longitude first.
+    if (!crs.isAxisOrderEastNorthOrLonLat() || !isWrittenSimple(crs)) {
+        return Crs84Form::None;
+    }
+    switch (crs.getPrimaryCode()) {
+    case 4326:
+        return Crs84Form::Crs84;
+    case 4979:
+        return Crs84Form::Crs84h;
+    default:
+        return Crs84Form::None;
+    }
+}
+
 std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
                                          const std::string& version) {
     const unsigned int primaryCode = crs.getPrimaryCode();
@@ -55,6 +81,14 @@ std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
         return std::string();
     }
     const std::string scheme = https ? "https://" : "http://";
+    switch (crs84FormOf(crs)) {
+    case Crs84Form::Crs84:
+        return scheme + OGC_HTTP_URI_CRS84_PATH;
+    case Crs84Form::Crs84h:
+        return scheme + OGC_HTTP_URI_CRS84H_PATH;
+    case Crs84Form::None:
+        break;
+    }
     const std::string member = scheme + OGC_HTTP_URI_SIMPLE_PATH +
                                (isOgcHttpUriVersion(version) ? version : OGC_HTTP_URI_NO_VERSION) +
                                "/";
@@ -65,6 +99,21 @@ std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
     }
     return scheme + OGC_HTTP_URI_COMPOUND_PATH + primary + OGC_HTTP_URI_SECOND_MEMBER + member +
            ObHelpers::convertNumericToText(secCompoundCode);
+}
+
+std::string identifiers::writeOgcCurie(const AbstractCrs& crs) {
+    switch (crs84FormOf(crs)) {
+    case Crs84Form::Crs84:
+        return OGC_CURIE_CRS84;
+    case Crs84Form::Crs84h:
+        return OGC_CURIE_CRS84H;
+    case Crs84Form::None:
+        break;
+    }
+    if (!isWrittenSimple(crs)) {
+        return std::string();
+    }
+    return OGC_CURIE_EPSG_PREFIX + ObHelpers::convertNumericToText(crs.getPrimaryCode()) + "]";
 }
 
 std::string AbstractCrs::getAsOgcHttpUri() const {

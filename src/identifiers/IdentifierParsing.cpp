@@ -18,6 +18,7 @@
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "identifiers/ClientVariants.h"
 #include "identifiers/OgcHttpUri.h"
 
 namespace Terravex {
@@ -35,6 +36,17 @@ constexpr std::string::size_type maxBareCodeLength = 13;
 
 unsigned int readCode(const std::string& text) {
     return ObHelpers::convertTextToNumeric<unsigned int>(text);
+}
+
+// The CRS for codes read from a client's text. Code 0 is no EPSG code: as a
+// primary code it marks the library's own default and unknown CRSs, which no
+// text names, so it gives null.
+AbstractCrs* createFromReadCodes(const CrsCreator& creator, unsigned int primary,
+                                 unsigned int secondary, bool epsgDefaults) {
+    if (primary == 0) {
+        return nullptr;
+    }
+    return creator.createFromCode(primary, secondary, epsgDefaults);
 }
 
 bool startsWith(const std::string& text, const std::string& prefix) {
@@ -59,6 +71,58 @@ std::string::size_type afterHttpScheme(const std::string& text, std::string::siz
     return std::string::npos;
 }
 
+// Reads the code that spans exactly text[begin, end): digits without leading
+// zero, 1 to 4294967295. False for anything else.
+bool readStrictCode(const std::string& text, std::string::size_type begin,
+                    std::string::size_type end, unsigned int& code) {
+    // Ten digits hold every unsigned 32-bit code; the conversion refuses the
+    // ten-digit texts above it.
+    constexpr std::string::size_type maxCodeDigits = 10;
+    if (begin >= end || end - begin > maxCodeDigits || text[begin] == '0') {
+        return false;
+    }
+    for (std::string::size_type pos = begin; pos < end; ++pos) {
+        if (text[pos] < '0' || text[pos] > '9') {
+            return false;
+        }
+    }
+    try {
+        code = readCode(text.substr(begin, end - begin));
+    } catch (const ObHelpers::ConversionError&) {
+        return false;
+    }
+    return true;
+}
+
+// The OGC API forms with fixed codes: OGC's URIs and safe CURIEs of WGS 84
+// longitude first. The codes (4326 or 4979) of text, or 0 for any other text.
+unsigned int readCrs84Form(const std::string& text) {
+    if (text == identifiers::OGC_CURIE_CRS84) {
+        return 4326;
+    }
+    if (text == identifiers::OGC_CURIE_CRS84H) {
+        return 4979;
+    }
+    const std::string::size_type path = afterHttpScheme(text, 0, text.size());
+    if (path == std::string::npos) {
+        return 0;
+    }
+    if (text.compare(path, std::string::npos, identifiers::OGC_HTTP_URI_CRS84_PATH) == 0) {
+        return 4326;
+    }
+    if (text.compare(path, std::string::npos, identifiers::OGC_HTTP_URI_CRS84H_PATH) == 0) {
+        return 4979;
+    }
+    return 0;
+}
+
+// Reads the safe CURIE "[EPSG:" code "]" that is the whole text.
+bool readEpsgCurie(const std::string& text, unsigned int& code) {
+    const std::string& prefix = identifiers::OGC_CURIE_EPSG_PREFIX;
+    return text.size() > prefix.size() + 1 && startsWith(text, prefix) && text.back() == ']' &&
+           readStrictCode(text, prefix.size(), text.size() - 1, code);
+}
+
 // Reads the simple HTTP URI that spans exactly text[begin, end): its code
 // (digits without leading zero, 1 to 4294967295) and its version (empty for
 // "0"). False for anything else, however close.
@@ -78,21 +142,7 @@ bool readSimpleHttpUri(const std::string& text, std::string::size_type begin,
         return false;
     }
     const std::string::size_type versionEnd = pos;
-    const std::string::size_type codeStart = ++pos;
-    // Ten digits hold every unsigned 32-bit code; the conversion refuses the
-    // ten-digit texts above it.
-    constexpr std::string::size_type maxCodeDigits = 10;
-    if (end - codeStart > maxCodeDigits || codeStart == end || text[codeStart] == '0') {
-        return false;
-    }
-    for (; pos < end; ++pos) {
-        if (text[pos] < '0' || text[pos] > '9') {
-            return false;
-        }
-    }
-    try {
-        code = readCode(text.substr(codeStart, end - codeStart));
-    } catch (const ObHelpers::ConversionError&) {
+    if (!readStrictCode(text, pos + 1, end, code)) {
         return false;
     }
     version.assign(text, versionStart, versionEnd - versionStart);
@@ -109,16 +159,26 @@ Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
     if (const AbstractCrs* const configured = getFromNameCache(name, false)) {
         return Crs(configured);
     }
+    // A lenient form is resolved as its canonical spelling; the messages
+    // still quote the text as sent.
+    std::string canonical;
+    const std::string* text = &name;
+    if (acceptClientVariants && identifiers::readClientVariant(name, canonical)) {
+        if (const AbstractCrs* const configured = getFromNameCache(canonical, false)) {
+            return Crs(configured);
+        }
+        text = &canonical;
+    }
 
-    CrsPtr crs(createFromURN(name));
+    CrsPtr crs(createFromURN(*text));
     if (!crs) {
-        crs.reset(createFromGML(name));
+        crs.reset(createFromGML(*text));
     }
     if (!crs) {
-        crs.reset(createFromEPSG(name, true));
+        crs.reset(createFromEPSG(*text, true));
     }
     if (!crs) {
-        crs.reset(createFromCrsURN_WFS_1_1(name));
+        crs.reset(createFromCrsURN_WFS_1_1(*text));
     }
     if (!crs) {
         if (throwIfUnavailable) {
@@ -238,7 +298,7 @@ AbstractCrs* CrsCreator::createFromOgcUrn(const std::string& name, std::uint64_t
     }
     const unsigned int secondary = codes[1].empty() ? 0 : readCode(codes[1]);
     const unsigned int primary = readCode(codes[0]);
-    CrsPtr crs(createFromCode(primary, secondary, true));
+    CrsPtr crs(createFromReadCodes(*this, primary, secondary, true));
     if (crs) {
         // The members of a compound URN normally carry the same version; when
         // they differ, the first member's version is kept.
@@ -250,9 +310,17 @@ AbstractCrs* CrsCreator::createFromOgcUrn(const std::string& name, std::uint64_t
 AbstractCrs* CrsCreator::createFromOgcHttpUri(const std::string& uri) const {
     unsigned int codes[2] = {0, 0};
     std::string versions[2];
+    bool longitudeFirst = false;
     const std::string::size_type pos = afterHttpScheme(uri, 0, uri.size());
-    if (pos != std::string::npos &&
-        matchesAt(uri, pos, uri.size(), identifiers::OGC_HTTP_URI_COMPOUND_PATH)) {
+    if (const unsigned int crs84Code = readCrs84Form(uri)) {
+        codes[0] = crs84Code;
+        longitudeFirst = true;
+    } else if (!uri.empty() && uri[0] == '[') {
+        if (!readEpsgCurie(uri, codes[0])) {
+            return nullptr;
+        }
+    } else if (pos != std::string::npos &&
+               matchesAt(uri, pos, uri.size(), identifiers::OGC_HTTP_URI_COMPOUND_PATH)) {
         // No member can hold "&", so the first "&2=" ends the first member;
         // anything after the second member, a third one included, spoils it.
         const std::string::size_type first = pos + identifiers::OGC_HTTP_URI_COMPOUND_PATH.size();
@@ -273,6 +341,9 @@ AbstractCrs* CrsCreator::createFromOgcHttpUri(const std::string& uri) const {
         if (crs) {
             // As for a compound URN, the first member's version is kept.
             crs->setUrnVersion(versions[0]);
+            if (longitudeFirst) {
+                crs->setAxisOrderEastNorthOrLonLat(true);
+            }
         }
         return crs.release();
     } catch (const ObHelpers::ConversionError&) {
@@ -306,7 +377,7 @@ AbstractCrs* CrsCreator::createFromEPSG(const std::string& name, bool epsgDefaul
     try {
         const unsigned int secondary = star != std::string::npos ? readCode(secondaryText) : 0;
         const unsigned int primary = readCode(primaryText);
-        return createFromCode(primary, secondary, epsgDefaults);
+        return createFromReadCodes(*this, primary, secondary, epsgDefaults);
     } catch (const ObHelpers::ConversionError&) {
         return nullptr;
     }
@@ -317,7 +388,7 @@ AbstractCrs* CrsCreator::createFromCrsURN_WFS_1_1(const std::string& name) const
         return nullptr;
     }
     try {
-        return createFromCode(readCode(name.substr(wfs11Prefix.size())), 0, true);
+        return createFromReadCodes(*this, readCode(name.substr(wfs11Prefix.size())), 0, true);
     } catch (const ObHelpers::ConversionError&) {
         return nullptr;
     }
@@ -329,7 +400,8 @@ AbstractCrs* CrsCreator::createFromGML(const std::string& name) const {
         return nullptr;
     }
     try {
-        CrsPtr crs(createFromCode(readCode(name.substr(marker + gmlMarker.size())), 0, true));
+        CrsPtr crs(
+            createFromReadCodes(*this, readCode(name.substr(marker + gmlMarker.size())), 0, true));
         if (crs) {
             // The URL names the CRS wherever the alias is preferred.
             crs->setAlias(name);

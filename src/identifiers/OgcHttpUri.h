@@ -6,6 +6,10 @@
 // URN version); any other version is a non-empty run of the unreserved URI
 // characters (letters, digits, "-", ".", "_", "~"), so that it can neither
 // leave its path segment nor need percent-encoding.
+// OGC API Features also names WGS 84 with longitude first, its default CRS,
+// by OGC's own URIs ("http://www.opengis.net/def/crs/OGC/1.3/CRS84", and
+// ".../OGC/0/CRS84h" for the 3D CRS), and writes CRSs in query parameters
+// as safe CURIEs: "[EPSG:" code "]", "[OGC:CRS84]", "[OGC:CRS84h]".
 #pragma once
 
 #include <string>
@@ -28,6 +32,15 @@ inline bool isOgcHttpUriVersionChar(char c) {
            c == '.' || c == '_' || c == '~';
 }
 
+// OGC's URIs of WGS 84 longitude first, 2D (EPSG 4326) and 3D (EPSG 4979),
+// after "http://" or "https://", and their safe CURIEs.
+inline const std::string OGC_HTTP_URI_CRS84_PATH = "www.opengis.net/def/crs/OGC/1.3/CRS84";
+inline const std::string OGC_HTTP_URI_CRS84H_PATH = "www.opengis.net/def/crs/OGC/0/CRS84h";
+inline const std::string OGC_CURIE_CRS84 = "[OGC:CRS84]";
+inline const std::string OGC_CURIE_CRS84H = "[OGC:CRS84h]";
+// The safe CURIE of an EPSG code is this, the code and "]".
+inline const std::string OGC_CURIE_EPSG_PREFIX = "[EPSG:";
+
 // Whether version may stand as the version segment of an HTTP URI.
 inline bool isOgcHttpUriVersion(const std::string& version) {
     if (version.empty()) {
@@ -41,11 +54,23 @@ inline bool isOgcHttpUriVersion(const std::string& version) {
     return true;
 }
 
+// Which OGC CRS84 form a CRS is: WGS 84 longitude first, written as a
+// simple CRS (EPSG 4326 for CRS84, EPSG 4979 for CRS84h), or none.
+enum class Crs84Form { None, Crs84, Crs84h };
+Crs84Form crs84FormOf(const AbstractCrs& crs);
+
 // The HTTP URI of crs with the given scheme ("http" unless https) and
-// version; a version that is empty or cannot stand in a URI gives "0". The
-// compound form for a compound CRS of dimension 3, the simple form of the
-// primary code otherwise; empty for the default and the unknown CRS.
+// version; a version that is empty or cannot stand in a URI gives "0". OGC's
+// CRS84 or CRS84h URI for WGS 84 longitude first (crs84FormOf), the compound
+// form for a compound CRS of dimension 3, the simple form of the primary code
+// otherwise; empty for the default and the unknown CRS.
 std::string writeOgcHttpUri(const AbstractCrs& crs, bool https, const std::string& version);
+
+// The safe CURIE of crs: "[OGC:CRS84]" or "[OGC:CRS84h]" for WGS 84
+// longitude first, "[EPSG:" primary code "]" for any other CRS the simple
+// URI form names; empty for a compound CRS of dimension 3, the default and
+// the unknown CRS.
+std::string writeOgcCurie(const AbstractCrs& crs);
 
 } // namespace identifiers
 } // namespace Terravex

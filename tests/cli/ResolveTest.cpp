@@ -82,8 +82,10 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
          "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
         {"GK3", 31467, 0, 2, "EN", false, "GK3", "", true, true, "EPSG:31467",
          "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1", HTTP_CRS + "0/31467"},
+        // Longitude first: OGC's CRS84, not EPSG's latitude-first URI.
         {"CRS:84", 4326, 0, 2, "EN", true, "CRS:84", "", true, true, "EPSG:4326",
-         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1", HTTP_CRS + "0/4326"},
+         "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1",
+         "http://www.opengis.net/def/crs/OGC/1.3/CRS84"},
         {"EPSG:2056", 2056, 0, 2, "EN", false, "", "", false, false, "EPSG:2056",
          "urn:ogc:def:crs:EPSG::2056", nullptr, "2056", "EPSG:2056;EN;1", HTTP_CRS + "0/2056"},
     };
@@ -120,6 +122,7 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
         EXPECT_EQ(item["url"], URL_BASE + "#" + c.urlFragment);
         EXPECT_EQ(item["text"], c.text);
         EXPECT_EQ(item["ogcHttpUri"], c.ogcHttpUri);
+        EXPECT_EQ(item["contentCrs"], "<" + c.ogcHttpUri + ">");
     }
 }
 
@@ -220,6 +223,126 @@ TEST(Resolve, OnlyConfiguredRefusesWhatTheConfigurationDoesNotOffer) {
     EXPECT_EQ(result.items[2]["ok"], true);
 }
 
+TEST(Resolve, AcceptOgcHttpUriAnswersTheUrisOfConfiguredCrss) {
+    const std::vector<std::string> inputs{
+        HTTP_CRS + "0/4326", "https://www.opengis.net/def/crs/EPSG/0/25832",
+        HTTP_COMPOUND + HTTP_CRS + "0/31467&2=" + HTTP_CRS + "0/5783", HTTP_CRS + "0/2056"};
+    const Resolved accepted = resolveJson(inputs, {"--accept-ogc-http-uri"});
+    ASSERT_EQ(accepted.items.size(), inputs.size()) << accepted.err;
+    EXPECT_EQ(accepted.items[0]["ok"], true) << accepted.items[0].dump();
+    EXPECT_EQ(accepted.items[0]["primaryCode"], 4326);
+    EXPECT_EQ(accepted.items[0]["cached"], true);
+    EXPECT_EQ(accepted.items[1]["ok"], true) << accepted.items[1].dump();
+    EXPECT_EQ(accepted.items[1]["primaryCode"], 25832);
+    // Only configured CRSs are answered: the compound and 2056 are not.
+    for (std::size_t i : {2, 3}) {
+        SCOPED_TRACE(inputs[i]);
+        EXPECT_EQ(accepted.items[i]["ok"], false);
+        EXPECT_EQ(accepted.items[i]["error"]["code"], "zqCrsUnavailable");
+    }
+    EXPECT_EQ(accepted.status, 1);
+
+    const Resolved refused = resolveJson({inputs[0]});
+    ASSERT_EQ(refused.items.size(), 1u) << refused.err;
+    EXPECT_EQ(refused.items[0]["ok"], false);
+    EXPECT_EQ(refused.status, 1);
+}
+
+TEST(Resolve, OgcApiFormsAnswerConfiguredCrssWithAcceptOgcHttpUri) {
+    static const struct {
+        const char* input;
+        unsigned primary;
+        const char* axisOrder;
+        const char* alias;
+        const char* contentCrs;
+    } cases[] = {
+        {"http://www.opengis.net/def/crs/OGC/1.3/CRS84", 4326, "EN", "CRS:84",
+         "<http://www.opengis.net/def/crs/OGC/1.3/CRS84>"},
+        {"https://www.opengis.net/def/crs/OGC/1.3/CRS84", 4326, "EN", "CRS:84",
+         "<http://www.opengis.net/def/crs/OGC/1.3/CRS84>"},
+        {"[OGC:CRS84]", 4326, "EN", "CRS:84", "<http://www.opengis.net/def/crs/OGC/1.3/CRS84>"},
+        {"http://www.opengis.net/def/crs/OGC/0/CRS84h", 4979, "EN", "",
+         "<http://www.opengis.net/def/crs/OGC/0/CRS84h>"},
+        {"[EPSG:4326]", 4326, "NE", "", "<http://www.opengis.net/def/crs/EPSG/0/4326>"},
+        {"[EPSG:25832]", 25832, "EN", "", "<http://www.opengis.net/def/crs/EPSG/0/25832>"},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    const Resolved accepted = resolveJson(inputs, {"--accept-ogc-http-uri"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    ASSERT_EQ(accepted.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const Json& item = accepted.items[i];
+        SCOPED_TRACE(c.input);
+        ASSERT_EQ(item["ok"], true) << item.dump();
+        EXPECT_EQ(item["primaryCode"], c.primary);
+        EXPECT_EQ(item["axisOrder"], c.axisOrder);
+        EXPECT_EQ(item["alias"], c.alias);
+        EXPECT_EQ(item["cached"], true);
+        EXPECT_EQ(item["contentCrs"], c.contentCrs);
+    }
+    // Without the option none of them is known.
+    const Resolved refused = resolveJson(inputs);
+    ASSERT_EQ(refused.items.size(), std::size(cases));
+    for (const Json& item : refused.items) {
+        SCOPED_TRACE(item["input"].get<std::string>());
+        EXPECT_EQ(item["ok"], false);
+    }
+}
+
+TEST(Resolve, AcceptClientVariantsReadsTheLenientForms) {
+    static const struct {
+        const char* input;
+        unsigned primary;
+        unsigned secondary;
+        const char* axisOrder;
+        bool needsHttpUris;
+    } cases[] = {
+        {"urn:ogc:def:crs:EPSG:4326", 4326, 0, "NE", false},
+        {"epsg:25832", 25832, 0, "EN", false},
+        {"OGC:CRS84", 4326, 0, "EN", false},
+        {"EPSG:25832+5783", 25832, 5783, "EN", false},
+        {"HTTP://WWW.OPENGIS.NET/def/crs/EPSG/0/4326", 4326, 0, "NE", true},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(c.input);
+    }
+    for (const bool httpUris : {false, true}) {
+        SCOPED_TRACE(httpUris ? "with --accept-ogc-http-uri" : "");
+        std::vector<std::string> options{"--accept-client-variants"};
+        if (httpUris) {
+            options.push_back("--accept-ogc-http-uri");
+        }
+        const Resolved accepted = resolveJson(inputs, options);
+        ASSERT_EQ(accepted.items.size(), std::size(cases)) << accepted.err;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            const Json& item = accepted.items[i];
+            SCOPED_TRACE(c.input);
+            if (c.needsHttpUris && !httpUris) {
+                EXPECT_EQ(item["ok"], false);
+                continue;
+            }
+            ASSERT_EQ(item["ok"], true) << item.dump();
+            EXPECT_EQ(item["input"], c.input);
+            EXPECT_EQ(item["primaryCode"], c.primary);
+            EXPECT_EQ(item["secondaryCode"], c.secondary);
+            EXPECT_EQ(item["axisOrder"], c.axisOrder);
+        }
+    }
+    const Resolved refused = resolveJson(inputs);
+    ASSERT_EQ(refused.items.size(), std::size(cases)) << refused.err;
+    for (const Json& item : refused.items) {
+        SCOPED_TRACE(item["input"].get<std::string>());
+        EXPECT_EQ(item["ok"], false);
+        EXPECT_EQ(item["error"]["code"], "zqCrsUnavailable");
+    }
+}
+
 TEST(Resolve, JsonLinesStayValidForHostileIdentifiers) {
     const std::vector<std::string> inputs{"\xff\xfe"
                                           "EPSG",
@@ -252,6 +375,7 @@ TEST(Resolve, TextOutputShowsEachIdentifierAsABlock) {
     EXPECT_THAT(run.out, HasSubstr("  OGC URN:          urn:ogc:def:crs:EPSG::4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  OGC URN, version: urn:ogc:def:crs:EPSG:6.12:4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  OGC HTTP URI:     " + HTTP_CRS + "6.12/4326\n"));
+    EXPECT_THAT(run.out, HasSubstr("  Content-Crs:      <" + HTTP_CRS + "6.12/4326>\n"));
     EXPECT_THAT(run.out, HasSubstr("  GML URL:          " + URL_BASE + "#4326\n"));
     EXPECT_THAT(run.out, HasSubstr("  text form:        EPSG:4326;NE;1\n"));
     EXPECT_THAT(run.out, HasSubstr("\n\nnonsense\n  error:            zqCrsUnavailable: The "

@@ -174,6 +174,65 @@ TEST(Transform, WritesPointsInTheTargetsAxisOrder) {
     }
 }
 
+TEST(Transform, AcceptOgcHttpUriLetsSourceAndTargetBeUris) {
+    const std::vector<std::string> crss{"http://www.opengis.net/def/crs/EPSG/0/4326",
+                                        "https://www.opengis.net/def/crs/EPSG/0/25832"};
+    const RunResult plain = transformConfigured({"EPSG:4326", "EPSG:25832"}, "50 8\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> args{"--accept-ogc-http-uri"};
+    args.insert(args.end(), crss.begin(), crss.end());
+    const RunResult uris = transformConfigured(args, "50 8\n");
+    EXPECT_EQ(uris.status, 0) << uris.err;
+    EXPECT_EQ(uris.out, plain.out);
+
+    const RunResult refused = transformConfigured(crss, "50 8\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("source CRS " + crss[0] + ": zqCrsUnavailable"));
+}
+
+TEST(Transform, AcceptClientVariantsLetsSourceAndTargetBeLenientForms) {
+    const RunResult plain = transformConfigured({"CRS:84", "EPSG:25832"}, "8 50\n");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const RunResult variants =
+        transformConfigured({"--accept-client-variants", "OGC:CRS84", "epsg:25832"}, "8 50\n");
+    EXPECT_EQ(variants.status, 0) << variants.err;
+    EXPECT_EQ(variants.out, plain.out);
+
+    const RunResult refused = transformConfigured({"OGC:CRS84", "epsg:25832"}, "8 50\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("source CRS OGC:CRS84: zqCrsUnavailable"));
+}
+
+TEST(Transform, BboxTransformsBoxesLineByLine) {
+    const std::string input = "400000 5400000 600000 5600000\n"
+                              "# a comment\n"
+                              "400000,5400000,600000,5600000\n"
+                              "400000 5400000 600000\n"
+                              "400000 5400000 600000 5600000 1\n"
+                              "600000 5400000 400000 5600000\n"
+                              "400000 5400000 600000 5600000\n";
+    const RunResult run = transform({"--bbox", "EPSG:25832", "EPSG:4326"}, input);
+    EXPECT_EQ(run.status, 1);
+    // In EPSG:4326's axis order: latitude first.
+    const std::string box = "48.74498411 7.58866123 50.55193238 10.41133877";
+    EXPECT_EQ(run.out, box + "\n# a comment\n" + box + "\n" + box + "\n");
+    const std::vector<std::string> err = lines(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;
+    EXPECT_EQ(err[0], "terravex transform: line 4: not a box (expected \"minx miny maxx "
+                      "maxy\"): '400000 5400000 600000'");
+    EXPECT_EQ(err[1], "terravex transform: line 5: not a box (more than four numbers): "
+                      "'400000 5400000 600000 5600000 1'");
+    EXPECT_THAT(err[2], StartsWith("terravex transform: line 6: zqUnexpectedException: Bounding "
+                                   "box transformation: a minimum lies above its maximum"));
+
+    // Across the antimeridian: the longitude minimum above its maximum.
+    const RunResult configured =
+        transformConfigured({"--bbox", "--precision", "3", "EPSG:3857", "CRS:84"},
+                            "19000000 -1000000 21000000 1000000\n");
+    EXPECT_EQ(configured.status, 0) << configured.err;
+    EXPECT_EQ(configured.out, "170.680 -8.947 -171.354 8.947\n");
+}
+
 TEST(Transform, DecimalPlacesFollowOptionThenRecordThenKindOfTarget) {
     static const struct {
         std::vector<std::string> args;

@@ -32,6 +32,8 @@ TEST(Usage, BadArgumentsAndSetUpGiveOneLineAHintAndStatusTwo) {
         {{"transform", "--precision", "x", "EPSG:4326", "EPSG:25832"}, "--precision"},
         {{"transform", "--srs-name", "wkt", "EPSG:4326", "EPSG:25832"}, "--srs-name"},
         {{"resolve"}, "ID"},
+        {{"resolve", "--bogus", "EPSG:4326"}, "--bogus"},
+        {{"resolve", "--proj-dir", proj, "EPSG:4326", "--bogus"}, "--bogus"},
         {{"resolve", "--config"}, "--config"},
         {{"resolve", "--proj-dir", proj, "--config", missing, "EPSG:4326"},
          "cannot read configuration file"},

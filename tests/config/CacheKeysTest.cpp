@@ -207,7 +207,10 @@ TEST_F(CacheKeys, HttpUrisAnswerFromTheCacheWhenAccepted) {
         // Only the forms the library writes are keys; the others it reads.
         {COMPOUND + HTTPS + "0/31467&2=" + HTTP + "0/5783", nullptr},
         {HTTP + "0/31467", nullptr},
-        {HTTP + "6.12/4326", nullptr},
+        // The object made from the version-6.12 URN answers its own URI.
+        {HTTP + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {HTTPS + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {HTTP + "7/4326", nullptr},
         {HTTP + "0/4326/", nullptr},
         {HTTP + "0/04326", nullptr},
     };
@@ -266,6 +269,75 @@ TEST_F(CacheKeys, HttpUriKeysFollowTheVersionAndTheFirstRecordOfACode) {
     }
 }
 
+// Every cached form of a configured CRS gives a CRS whose HTTP URI the
+// name cache answers with the same codes and axis order; http and https
+// lead to the same object.
+TEST_F(CacheKeys, HttpUriOfEveryCachedFormReadsBack) {
+    config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+    config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+    config->addCrsConfigData(CrsConfigData("urn:ogc:def:crs:EPSG:7:25832", ""));
+    config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+    config->addCrsConfigData(CrsConfigData("ETRS89", "4258")); // alias in EPSG's axis order
+    config->addCrsConfigData(CrsConfigData("CRS:84", ""));
+    config->init();
+    const std::string crs84 = "http://www.opengis.net/def/crs/OGC/1.3/CRS84";
+    const std::string crs84h = "http://www.opengis.net/def/crs/OGC/0/CRS84h";
+    const struct {
+        const char* name;
+        std::string uri; // empty: the compound form
+    } cases[] = {
+        {"EPSG:4326", HTTP + "0/4326"},
+        {"4326", HTTP + "0/4326"},
+        {"urn:ogc:def:crs:EPSG::4326", HTTP + "0/4326"},
+        {"urn:ogc:def:crs:EPSG:6.12:4326", HTTP + "6.12/4326"},
+        {"urn:x-ogc:def:crs:EPSG:6.12:4326", HTTP + "6.12/4326"},
+        {"urn:ogc:def:crs,crs:EPSG::4326", HTTP + "0/4326"},
+        {"urn:EPSG:geographicCRS:4326", HTTP + "0/4326"},
+        {"EPSG:4326;NE;1", HTTP + "0/4326"},
+        {"urn:ogc:def:crs:EPSG:7:25832", HTTP + "7/25832"},
+        {"EPSG:25832", HTTP + "7/25832"},
+        {"urn:ogc:def:crs:EPSG:6.12:25832", HTTP + "6.12/25832"},
+        {"urn:ogc:def:crs,crs:EPSG::25832", HTTP + "0/25832"},
+        {"EPSG:31467*EPSG:5783", ""},
+        {"urn:ogc:def:crs:EPSG:6.12:31467,crs:EPSG:6.12:5783", ""},
+        {"urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", ""},
+        {"ETRS89", HTTP + "0/4258"},
+        {"EPSG:4258", HTTP + "0/4258"},
+        {"[EPSG:4326]", HTTP + "0/4326"},
+        {"[EPSG:4258]", HTTP + "0/4258"},
+        {"CRS:84", crs84},
+        {"[OGC:CRS84]", crs84},
+        {"https://www.opengis.net/def/crs/OGC/1.3/CRS84", crs84},
+        {"[OGC:CRS84h]", crs84h},
+    };
+    const Terravex::CrsCreator& creator = config->getCreator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Terravex::Crs crs = creator.createFromName(c.name, true, true);
+        ASSERT_TRUE(crs.isHoldingConst());
+        const std::string uri = crs->getAsOgcHttpUri();
+        if (!c.uri.empty()) {
+            EXPECT_EQ(c.uri, uri);
+        } else {
+            EXPECT_EQ(0u, uri.find(COMPOUND));
+        }
+        std::string secure = uri;
+        for (std::size_t at = secure.find("http://"); at != std::string::npos;
+             at = secure.find("http://", at)) {
+            secure.replace(at, 7, "https://");
+        }
+        for (const std::string& form : {uri, secure}) {
+            SCOPED_TRACE(form);
+            const Terravex::Crs back = creator.createFromName(form, true, true);
+            ASSERT_TRUE(back.isHoldingConst());
+            EXPECT_EQ(crs->getPrimaryCode(), back->getPrimaryCode());
+            EXPECT_EQ(crs->getSecCompoundCode(), back->getSecCompoundCode());
+            EXPECT_EQ(crs->getDim(), back->getDim());
+            EXPECT_EQ(crs->isAxisOrderEastNorthOrLonLat(), back->isAxisOrderEastNorthOrLonLat());
+        }
+    }
+}
+
 TEST_F(CacheKeys, HttpUrisAreUnknownUnlessAcceptedExactly) {
     static const char* const values[] = {nullptr, "", "True", "TRUE", "1", "yes", " true"};
     for (const char* value : values) {
@@ -276,10 +348,14 @@ TEST_F(CacheKeys, HttpUrisAreUnknownUnlessAcceptedExactly) {
         }
         config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
         config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+        config->addCrsConfigData(CrsConfigData("CRS:84", ""));
         config->init();
         const Terravex::CrsCreator& creator = config->getCreator();
-        for (const std::string& uri : {HTTP + "0/4326", HTTPS + "0/4326",
-                                       COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783"}) {
+        for (const std::string& uri :
+             {HTTP + "0/4326", HTTPS + "0/4326", COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783",
+              std::string("http://www.opengis.net/def/crs/OGC/1.3/CRS84"),
+              std::string("http://www.opengis.net/def/crs/OGC/0/CRS84h"),
+              std::string("[EPSG:4326]"), std::string("[OGC:CRS84]")}) {
             SCOPED_TRACE(uri);
             EXPECT_EQ(nullptr, config->getFromNameCache(uri, false));
             EXPECT_FALSE(creator.createFromName(uri, false, false));

@@ -88,27 +88,39 @@ TEST_F(CacheOwnership, ObjectsUnderNoKeyAreDestroyedAtOnce) {
     }
 }
 
-TEST_F(CacheOwnership, HttpUriKeysLeadToOwnedObjectsAndMakeNone) {
+// HTTP URIs and CURIEs lead to the objects entered under the other keys;
+// the one object they add is CRS84h's, which CRS:84 brings.
+TEST_F(CacheOwnership, HttpUriKeysLeadToOwnedObjectsAndMakeOnlyCrs84h) {
     config().setConfigProperty("AcceptOgcHttpUri", "true");
     addSharedRecords();
     config().init();
-    EXPECT_EQ(8u, live());
+    EXPECT_EQ(9u, live());
     static const struct {
         const char* key;
-        const char* sameAs;
+        const char* sameAs; // null: the CRS84h object
     } cases[] = {
         {"http://www.opengis.net/def/crs/EPSG/0/4326", "EPSG:4326"},
         {"https://www.opengis.net/def/crs/EPSG/0/4326", "EPSG:4326"},
         {"http://www.opengis.net/def/crs/EPSG/0/4258", "EPSG:4258"},
+        {"[EPSG:4326]", "EPSG:4326"},
+        {"http://www.opengis.net/def/crs/OGC/1.3/CRS84", "CRS:84"},
+        {"[OGC:CRS84]", "CRS:84"},
+        {"http://www.opengis.net/def/crs/OGC/0/CRS84h", nullptr},
+        {"[OGC:CRS84h]", nullptr},
     };
+    const AbstractCrs* crs84h = name("https://www.opengis.net/def/crs/OGC/0/CRS84h");
+    ASSERT_NE(nullptr, crs84h);
+    EXPECT_EQ(4979u, crs84h->getPrimaryCode());
+    EXPECT_TRUE(crs84h->isAxisOrderEastNorthOrLonLat());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_TRUE(FakeLedger::isLive(name(c.key)));
-        EXPECT_EQ(name(c.sameAs), name(c.key));
+        EXPECT_EQ(c.sameAs != nullptr ? name(c.sameAs) : crs84h, name(c.key));
     }
     config().reinit();
-    EXPECT_EQ(8u, live());
+    EXPECT_EQ(9u, live());
     EXPECT_TRUE(FakeLedger::isLive(name("http://www.opengis.net/def/crs/EPSG/0/4326")));
+    EXPECT_TRUE(FakeLedger::isLive(name("[OGC:CRS84h]")));
 }
 
 TEST_F(CacheOwnership, ReinitReplacesEveryObjectOnce) {

@@ -125,6 +125,66 @@ TEST_F(HostileInputTest, CreateFromNameGivesACrsNothingOrAConversionError) {
     }
 }
 
+// What createFromName makes of text: the codes of the CRS, "none", or the
+// exception's message.
+std::string outcomeOf(const FakeCreator& creator, const std::string& text) {
+    try {
+        const Crs crs = creator.createFromName(text, false, false);
+        return crs ? std::to_string(crs->getPrimaryCode()) + "*" +
+                         std::to_string(crs->getSecCompoundCode())
+                   : "none";
+    } catch (const std::exception& e) {
+        return std::string("exception: ") + e.what();
+    }
+}
+
+TEST_F(HostileInputTest, LenientFormsChangeNothingForHostileTexts) {
+    const std::string fortyDigits(40, '9');
+    const std::string longVersion(5000, '1');
+    std::vector<std::string> texts;
+    for (const HostileCase& c : hostileCases()) {
+        texts.push_back(c.text);
+    }
+    for (const std::string& text : std::vector<std::string>{
+             "urn:ogc:def:crs:EPSG:" + fortyDigits,
+             "URN:OGC:DEF:CRS:EPSG::" + fortyDigits,
+             "URN:OGC:DEF:CRS:EPSG:" + longVersion + ":4326",
+             "urn:ogc:def:crs:EPSG:" + std::string(megabyte, '7'),
+             "urn:ogc:def:crs:EPSG: 4326",
+             "urn:ogc:def:crs:EPSG:4326/",
+             "urn:ogc:def:crs:EPSG:%34326",
+             "urn:ogc:def:crs:EPSG:4326%00",
+             std::string("urn:ogc:def:crs:EPSG:4326\0", 26),
+             "epsg:" + fortyDigits,
+             "epsg: 4326",
+             "epsg:4326/",
+             "epsg:%34326",
+             "EPSG:4326+" + fortyDigits,
+             "EPSG:4326+%35783",
+             "EPSG:4326+ 5783",
+             "OGC:CRS84" + std::string(megabyte, ' '),
+             "OGC:CRS84/",
+             "OGC:CRS84%00",
+             "urn:ogc:def:crs:OGC:" + longVersion + ":CRS84",
+             "[epsg:" + std::string(megabyte, '4') + "]",
+             "[epsg:4326 ]",
+             "HTTP://WWW.OPENGIS.NET/def/crs/EPSG/" + longVersion + "/4326",
+             "HTTP://WWW.OPENGIS.NET/def/crs/EPSG/0/" + fortyDigits,
+             "HTTP://WWW.OPENGIS.NET/def/crs/EPSG/0/4326/",
+             "HTTP://WWW.OPENGIS.NET/def/crs/EPSG/0/%34326",
+         }) {
+        texts.push_back(text);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].substr(0, 80));
+        creator->setAcceptClientVariants(false);
+        const std::string strict = outcomeOf(*creator, texts[i]);
+        creator->setAcceptClientVariants(true);
+        EXPECT_EQ(outcomeOf(*creator, texts[i]), strict);
+        EXPECT_EQ(liveOutsidePool(), 0);
+    }
+}
+
 TEST_F(HostileInputTest, EveryParserCopesWithEveryText) {
     // Each parser called directly: a CRS, null, or an exception of the
     // family, and no CRS left alive afterwards.

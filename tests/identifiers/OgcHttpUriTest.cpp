@@ -48,6 +48,10 @@ TEST_F(OgcHttpUriReadTest, SimpleAndCompoundFormsGiveTheirCodesWithEpsgDefaults)
         // Members with different versions: the first member's version is kept.
         {compound + http + "1/31467&2=" + http + "2/5783", 31467, 5783, "1"},
         {compound + http + "0/31467&2=" + http + "2/5783", 31467, 5783, ""},
+        // Safe CURIEs, as OGC API sends them in query parameters.
+        {"[EPSG:4326]", 4326, 0, ""},
+        {"[EPSG:25832]", 25832, 0, ""},
+        {"[EPSG:4294967295]", 4294967295u, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
@@ -63,6 +67,32 @@ TEST_F(OgcHttpUriReadTest, SimpleAndCompoundFormsGiveTheirCodesWithEpsgDefaults)
         EXPECT_EQ(crs->isAxisOrderEastNorthOrLonLat(), expected.isAxisOrderEastNorthOrLonLat());
         EXPECT_EQ(crs->getPrimaryDim(), expected.getPrimaryDim());
         EXPECT_EQ(crs->getSecCompoundDim(), expected.getSecCompoundDim());
+    }
+    EXPECT_EQ(liveOutsidePool(), 0);
+}
+
+TEST_F(OgcHttpUriReadTest, OgcCrs84FormsGiveWgs84LongitudeFirst) {
+    static const struct {
+        const char* text;
+        unsigned int primary;
+    } cases[] = {
+        {"http://www.opengis.net/def/crs/OGC/1.3/CRS84", 4326},
+        {"https://www.opengis.net/def/crs/OGC/1.3/CRS84", 4326},
+        {"[OGC:CRS84]", 4326},
+        {"http://www.opengis.net/def/crs/OGC/0/CRS84h", 4979},
+        {"https://www.opengis.net/def/crs/OGC/0/CRS84h", 4979},
+        {"[OGC:CRS84h]", 4979},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::unique_ptr<AbstractCrs> crs = read(*creator, c.text);
+        ASSERT_NE(crs, nullptr);
+        EXPECT_EQ(crs->getPrimaryCode(), c.primary);
+        EXPECT_EQ(crs->getSecCompoundCode(), 0u);
+        EXPECT_EQ(crs->getDim(), c.primary == 4979 ? 3u : 2u);
+        EXPECT_TRUE(crs->isAxisOrderEastNorthOrLonLat()); // EPSG's own order is latitude first
+        EXPECT_EQ(crs->getUrnVersion(), "");
+        EXPECT_EQ(crs->getAlias(), "");
     }
     EXPECT_EQ(liveOutsidePool(), 0);
 }
@@ -104,7 +134,6 @@ TEST_F(OgcHttpUriReadTest, EverythingCloseToTheFormsGivesNull) {
         http + "0/4326/4326",              // one segment too many
         "http://www.opengis.net/def/crs/EPSG/4326",
         "http://www.opengis.net/def/crs/epsg/0/4326",
-        "http://www.opengis.net/def/crs/OGC/1.3/CRS84",
         "http://www.opengis.net/def/CRS/EPSG/0/4326",
         "http://WWW.OPENGIS.NET/def/crs/EPSG/0/4326",
         "HTTP://www.opengis.net/def/crs/EPSG/0/4326",
@@ -148,6 +177,52 @@ TEST_F(OgcHttpUriReadTest, EverythingCloseToTheFormsGivesNull) {
         compound + compound + member + "&2=" + second + "&2=" + second,
         compound + "urn:ogc:def:crs:EPSG::31467&2=urn:ogc:def:crs:EPSG::5783",
         member + "&2=" + second,
+        // OGC's CRS84 forms and the safe CURIEs are exact too.
+        "http://www.opengis.net/def/crs/OGC/1.3/CRS84/",
+        "http://www.opengis.net/def/crs/OGC/1.3/CRS84h",
+        "http://www.opengis.net/def/crs/OGC/0/CRS84",
+        "http://www.opengis.net/def/crs/OGC/1.3/crs84",
+        "http://www.opengis.net/def/crs/ogc/1.3/CRS84",
+        "http://www.opengis.net/def/crs/OGC/1.3/CRS84 ",
+        "http://www.opengis.net/def/crs/OGC/1.3/CRS84?x",
+        "http://www.opengis.net/def/crs/OGC/1.3/CRS%38%34",
+        "http://www.opengis.net/def/crs/OGC/1.3/",
+        "http://www.opengis.net/def/crs/OGC/0/CRS84h/",
+        "http://www.opengis.net/def/crs/EPSG/0/CRS84",
+        std::string("http://www.opengis.net/def/crs/OGC/1.3/CRS84\0", 45),
+        "www.opengis.net/def/crs/OGC/1.3/CRS84",
+        "[OGC:CRS84",
+        "OGC:CRS84]",
+        "[OGC:crs84]",
+        "[ogc:CRS84]",
+        "[OGC:CRS84 ]",
+        "[OGC:CRS84]]",
+        "[[OGC:CRS84]",
+        "[OGC:CRS84h ]",
+        "[OGC:CRS83]",
+        "[EPSG:]",
+        "[EPSG:0]",
+        "[EPSG:04326]",
+        "[EPSG:+4326]",
+        "[EPSG: 4326]",
+        "[EPSG:4326 ]",
+        "[ EPSG:4326]",
+        "[EPSG:4326",
+        "EPSG:4326]",
+        "[epsg:4326]",
+        "[EPSG::4326]",
+        "[EPSG:4326]x",
+        "[EPSG:4326]]",
+        "[EPSG:43x6]",
+        "[EPSG:4294967296]",
+        "[EPSG:99999999999]",
+        "[EPSG:4326*5783]",
+        "[EPSG:4326,5783]",
+        "[EPSG:%34326]",
+        std::string("[EPSG:4326\0]", 12),
+        "[]",
+        "[",
+        "<[EPSG:4326]>",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -231,6 +306,9 @@ TEST_F(OgcHttpUriWriteTest, SimpleOrCompoundFormWithTheUrnVersion) {
         // Made 2D: the simple form of the primary code, as for the URN.
         {"compound made 2D", 31467, 5783, true, "", http + "0/31467"},
         {"compound made 2D with own version", 31467, 5783, true, "7", http + "7/31467"},
+        // EPSG's URIs of 4326 and 4979 name latitude first.
+        {"4326 latitude first", 4326, 0, false, "", http + "0/4326"},
+        {"4979 latitude first", 4979, 0, false, "", http + "0/4979"},
         // Codeless CRSs have no URI, as they have no URN.
         {"default", 0, 1, false, "6.12", ""},
         {"unknown", 0, 0, false, "6.12", ""},
@@ -247,6 +325,44 @@ TEST_F(OgcHttpUriWriteTest, SimpleOrCompoundFormWithTheUrnVersion) {
             crs->forceDim2D();
         }
         EXPECT_EQ(crs->getAsOgcHttpUri(), c.uri);
+    }
+}
+
+TEST_F(OgcHttpUriWriteTest, Wgs84LongitudeFirstIsWrittenAsOgcsCrs84) {
+    const std::string crs84 = "http://www.opengis.net/def/crs/OGC/1.3/CRS84";
+    const std::string crs84h = "http://www.opengis.net/def/crs/OGC/0/CRS84h";
+    static const struct {
+        const char* label;
+        unsigned int primary;
+        unsigned int secondary;
+        bool forceDim2D;
+        const char* urnVersion;
+        std::string uri;
+        bool readsBackEastFirst;
+    } cases[] = {
+        {"4326", 4326, 0, false, "", crs84, true},
+        {"4979", 4979, 0, false, "", crs84h, true},
+        // OGC's URIs carry their own version.
+        {"4326 with a URN version", 4326, 0, false, "6.12", crs84, true},
+        {"4326 with a compound code made 2D", 4326, 5783, true, "", crs84, true},
+        // Only the two WGS 84 CRSs have OGC URIs; compounds keep the EPSG form.
+        {"4326 compound", 4326, 5783, false, "", compound + http + "0/4326&2=" + http + "0/5783",
+         false},
+        {"another CRS", 31467, 0, false, "", http + "0/31467", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<AbstractCrs> crs(creator->createFromCode(c.primary, c.secondary, true));
+        crs->setAxisOrderEastNorthOrLonLat(true);
+        crs->setUrnVersion(c.urnVersion);
+        if (c.forceDim2D) {
+            crs->forceDim2D();
+        }
+        EXPECT_EQ(crs->getAsOgcHttpUri(), c.uri);
+        const std::unique_ptr<AbstractCrs> back = read(*creator, c.uri);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->getPrimaryCode(), c.primary);
+        EXPECT_EQ(back->isAxisOrderEastNorthOrLonLat(), c.readsBackEastFirst);
     }
 }
 

@@ -188,6 +188,48 @@ TEST_F(RejectedFormsTest, TextsOfNoFormGiveNullOrTheUnknownSyntaxError) {
     EXPECT_EQ(creator->createCalls, 0);
 }
 
+// Code 0 is no EPSG code; read from a client's text it would give the
+// library's own unknown CRS, or with a secondary code the default CRS.
+TEST_F(RejectedFormsTest, PrimaryCodeZeroNamesNoCrsInAnyForm) {
+    static const struct {
+        const char* text;
+        Parser parser;
+    } cases[] = {
+        {"urn:ogc:def:crs:EPSG::0", Parser::Urn},
+        {"urn:x-ogc:def:crs:EPSG:6.12:0", Parser::Urn},
+        {"urn:ogc:def:crs:EPSG:: +0 ", Parser::Urn},
+        {"urn:ogc:def:crs,crs:EPSG::0,crs:EPSG::1", Parser::Urn},
+        {"urn:ogc:def:crs,crs:EPSG::0,crs:EPSG::5783", Parser::Urn},
+        {"http://www.opengis.net/gml/srs/epsg.xml#0", Parser::Gml},
+        {"epsg.xml#00", Parser::Gml},
+        {"EPSG:0", Parser::Epsg},
+        {"EPSG:0*EPSG:5783", Parser::Epsg},
+        {"0", Parser::Epsg},
+        {" +0 ", Parser::Epsg},
+        {"0*1", Parser::Epsg},
+        {"0*5783", Parser::Epsg},
+        {"urn:EPSG:geographicCRS:0", Parser::Wfs11},
+    };
+    creator->allow(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(runParser(*creator, c.parser, c.text), nullptr);
+        EXPECT_FALSE(creator->createFromName(c.text, false, false));
+        try {
+            creator->createFromName(c.text, true, false);
+            ADD_FAILURE() << "no exception";
+        } catch (const CrsUnknownSyntaxOrAlias& e) {
+            EXPECT_EQ(std::string(e.what()), unknownSyntaxMessage(c.text));
+        }
+    }
+    EXPECT_EQ(creator->createCalls, 0);
+    // A secondary code 0 is no secondary code, as before.
+    const Crs simple = creator->createFromName("EPSG:4326*EPSG:0", true, false);
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->getPrimaryCode(), 4326u);
+    EXPECT_EQ(simple->getSecCompoundCode(), 0u);
+}
+
 TEST_F(RejectedFormsTest, EachParserRefusesTheOtherForms) {
     static const struct {
         const char* text;

@@ -55,10 +55,17 @@ public:
     /// and caches. With the property "AcceptOgcHttpUri" set to "true", the name
     /// cache also holds each configured CRS under its OGC HTTP URIs
     /// (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
-    /// own URN version and with "0"), so that createFromName answers them.
-    /// The property "ParallelTransformation", "true" or "false", switches
-    /// Proj4Transformer::setParallelTransformation for the whole process
-    /// (unset: left as it is).
+    /// own URN version and with "0"; likewise the objects made from its
+    /// versioned URNs), so that createFromName answers every URI a cached CRS
+    /// writes, and under its safe CURIE ("[EPSG:4326]"). A configured CRS:84
+    /// (or any alias of 4326 easting first) also answers OGC's CRS84 URIs and
+    /// "[OGC:CRS84]", and makes CRS84h (".../OGC/0/CRS84h", "[OGC:CRS84h]")
+    /// answer 4979 easting first where PROJ knows 4979. With the property
+    /// "AcceptClientVariants" set to "true", the factory also reads the
+    /// lenient client forms (CrsCreator::setAcceptClientVariants), the
+    /// records' identifiers included. The property "ParallelTransformation",
+    /// "true" or "false", switches Proj4Transformer::setParallelTransformation
+    /// for the whole process (unset: left as it is).
     /// @throws Misconfigured ("No CrsCreator injected", another value of
     ///         "ParallelTransformation", a record identifier that gives no
     ///         EPSG CRS) and whatever the factory throws; then the entries of
@@ -140,8 +147,12 @@ private:
     // the creator yields no CRS for adds nothing.
     void enterUrnForms(const AbstractCrs& crs, const std::string& version, const char* otherPrefix);
     // Enters crs (held by pending while not yet owned) under its OGC HTTP URI
-    // forms when the property "AcceptOgcHttpUri" is "true".
+    // forms and its safe CURIE when the property "AcceptOgcHttpUri" is
+    // "true"; for CRS84 also a new 4979 easting-first CRS under CRS84h's.
     void enterOgcHttpUriForms(const AbstractCrs& crs, std::unique_ptr<AbstractCrs>& pending);
+    // Enters a new CRS84h CRS (4979, easting first) under its OGC API forms
+    // unless they are taken; nothing when PROJ cannot make 4979.
+    void enterCrs84hForms();
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
     // The identifier and alias of every record of configuredCrs, the pair

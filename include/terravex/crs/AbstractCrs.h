@@ -192,6 +192,34 @@ public:
     void transformTo(const AbstractCrs* const target, std::size_t count, double* x, double* y,
                      double* z, std::size_t stride = 1, int* results = nullptr) const;
 
+    /// Transforms a bounding box in place from this CRS to target, as a WFS
+    /// BBOX filter or OGC API's bbox with bbox-crs needs it: minX, minY,
+    /// maxX and maxY are in this CRS's axis order, units and scale factors
+    /// on the way in and in target's on the way out. The result is the
+    /// smallest box in target that holds the box's corners and densifyPoints
+    /// points between the corners of each edge (so that curved edges are
+    /// covered), transformed with the batch transformTo; points that fail
+    /// are skipped. For a geographic source a longitude minimum above the
+    /// maximum is a box across the antimeridian. For a geographic target a
+    /// box across the antimeridian comes back with its longitude minimum
+    /// above its maximum, and a box around a pole reaches latitude 90 (-90)
+    /// with longitudes -180 to 180. Code-compatible CRSs map the two corners
+    /// exactly, unless one lies beyond a pole. The box is left as it was on
+    /// every exception.
+    /// @param target the CRS to transform the box to.
+    /// @param minX, minY, maxX, maxY the box, in this CRS's axis order and
+    ///        units (degrees for a geographic CRS) on the way in, in target's
+    ///        on the way out.
+    /// @param densifyPoints points added between the corners of each edge,
+    ///        0 to 10000.
+    /// @throws ObHelpers::UnexpectedException for a value that is not finite,
+    ///         a minimum above its maximum (but a geographic source's
+    ///         longitude) and densifyPoints outside 0 to 10000.
+    /// @throws Misconfigured for a CRS without PROJ definition.
+    /// @throws TransExecException when no point can be transformed.
+    void transformBoundsTo(const AbstractCrs* target, double& minX, double& minY, double& maxX,
+                           double& maxY, int densifyPoints = 21) const;
+
     /// The identifier ("EPSG:P", "EPSG:P*EPSG:S"); empty for the default and
     /// the unknown CRS. With useAlias a non-empty alias is the whole result.
     std::string getAliasOrIdentifier(bool useAlias) const;
@@ -221,9 +249,12 @@ public:
     /// The OGC HTTP URI: "http://www.opengis.net/def/crs/EPSG/" V "/" P, or for a
     /// compound CRS of dimension 3 "http://www.opengis.net/def/crs-compound?1="
     /// and that URI of P, "&2=" and that of S. V is the URN version, "0" when it
-    /// is empty or cannot stand in a URI. The alias is not used. Empty for the
-    /// default and the unknown CRS; CrsCreator::createFromOgcHttpUri reads it
-    /// back.
+    /// is empty or cannot stand in a URI. WGS 84 longitude first (4326, or
+    /// 4979, easting first and not compound) is written as OGC's
+    /// "http://www.opengis.net/def/crs/OGC/1.3/CRS84" (".../OGC/0/CRS84h"),
+    /// since the EPSG URIs name latitude first. The alias is not used. Empty
+    /// for the default and the unknown CRS; CrsCreator::createFromOgcHttpUri
+    /// reads it back.
     std::string getAsOgcHttpUri() const;
 
     /// The alias under which the configuration offers this CRS; empty if none.

@@ -60,7 +60,8 @@ public:
     /// handle), then the URN, GML, EPSG and WFS 1.1 parsers (an owning handle).
     /// Unresolved: CrsUnknownSyntaxOrAlias with throwIfUnavailable, else an
     /// empty handle. With onlyConfigured, a CRS the configuration does not
-    /// offer gives CrsNotConfigured (or an empty handle).
+    /// offer gives CrsNotConfigured (or an empty handle). Code 0 is no EPSG
+    /// code: every parser gives null for a text whose primary code is 0.
     /// @throws CrsUnknownSyntaxOrAlias, CrsNotConfigured with
     ///         throwIfUnavailable, as above.
     /// @throws ObHelpers::ConversionError from an OGC URN whose code is not a
@@ -112,8 +113,27 @@ public:
     /// leading zero; anything else, trailing "/", query, fragment or
     /// percent-encoding included, gives null, as does a ConversionError from
     /// createFromCode. Not tried by createFromName.
+    /// Also OGC API's names of WGS 84 longitude first,
+    /// "http://www.opengis.net/def/crs/OGC/1.3/CRS84" (4326) and
+    /// "http://www.opengis.net/def/crs/OGC/0/CRS84h" (4979), both easting
+    /// first, and the safe CURIEs "[EPSG:" code "]", "[OGC:CRS84]" and
+    /// "[OGC:CRS84h]", read like the URIs.
     /// @throws Misconfigured from createFromCode.
     AbstractCrs* createFromOgcHttpUri(const std::string& uri) const;
+
+    /// Sets whether createFromName also reads the lenient client forms that
+    /// the strict syntaxes refuse: OGC URNs without a version segment
+    /// ("urn:ogc:def:crs:EPSG:4326"); "urn", "ogc", "def", "crs", "EPSG",
+    /// "OGC", the HTTP scheme and host in any case ("epsg:4326",
+    /// "URN:OGC:DEF:CRS:EPSG::4326"); "urn:ogc:def:crs:OGC:1.3:CRS84",
+    /// "urn:ogc:def:crs:OGC::CRS84" and "OGC:CRS84" for "CRS:84"; and
+    /// "EPSG:h+v" for "EPSG:h*EPSG:v". Each is rewritten into its canonical
+    /// spelling, which is then resolved as if it had been sent (messages
+    /// quote the text as sent). Off by default; CrsConfig::init sets it from
+    /// the property "AcceptClientVariants". Throws nothing.
+    void setAcceptClientVariants(bool accept) { acceptClientVariants = accept; }
+    /// Whether createFromName reads the lenient client forms.
+    bool isAcceptingClientVariants() const { return acceptClientVariants; }
 
 protected:
     /// Whether the configuration offers crs.
@@ -125,6 +145,9 @@ protected:
     /// the CRS's alias.
     /// @throws Misconfigured from createFromCode.
     virtual AbstractCrs* createFromGML(const std::string& name) const;
+
+private:
+    bool acceptClientVariants = false;
 };
 
 /// The concrete factory: creates Proj4Crs objects bound to the process-wide
