@@ -2,8 +2,11 @@
 // (one name-cache search, a borrowing handle) against the same text for a
 // configuration that does not know it (URN parsing and creation of a new
 // CRS). Prints the ratio and the heap allocations per call of each; a hit
-// is to allocate nothing and cost under 100 ns. Also reading a configuration
+// is to allocate nothing and cost under 100 ns. Name-cache hits with 5 and
+// with 500 configured CRSs (codes of the full PROJ directory, FullProjDir.h),
+// which are to cost the same, under 40 ns. Also reading a configuration
 // document of 100,000 distinct records, which is to take under 1 s.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +25,8 @@
 #include <terravex/crs/CrsCreator.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
+#include "crs/EpsgFile.h"
 
 namespace {
 std::atomic<long> allocationCount{0};
@@ -58,18 +64,100 @@ namespace {
 
 const std::string REQUESTED = "urn:ogc:def:crs:EPSG::4326";
 
+// The full PROJ directory, which every configuration of this program reads
+// (the directory is set up once per process).
+const std::string& projDirectory() {
+    static const std::string directory = benchsupport::fullProjDir();
+    return directory;
+}
+
+// A "proj4" configuration of document, initialised, on the full directory.
+std::unique_ptr<Terravex::CrsConfig> makeConfig(const std::string& document) {
+    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
+    config->setConfigProperty("Proj4ConfigDir", projDirectory());
+    std::istringstream in(document);
+    config->configure(in);
+    config->init();
+    return config;
+}
+
 Terravex::CrsConfig& configured() {
-    static const std::unique_ptr<Terravex::CrsConfig> config = benchsupport::makeFixtureConfig(
-        "<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CRS>3857</CRS>"
-        "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS></CrsConfiguration>");
+    static const std::unique_ptr<Terravex::CrsConfig> config =
+        makeConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CRS>3857</CRS>"
+                   "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS></CrsConfiguration>");
     return *config;
 }
 
 Terravex::CrsConfig& unconfigured() {
-    static const std::unique_ptr<Terravex::CrsConfig> config =
-        benchsupport::makeFixtureConfig("<CrsConfiguration/>");
+    static const std::unique_ptr<Terravex::CrsConfig> config = makeConfig("<CrsConfiguration/>");
     return *config;
 }
+
+// count codes of the directory's "epsg" file that make a CRS, 4326 first,
+// the others in the file's order.
+std::vector<unsigned int> usableCodes(std::size_t count) {
+    const auto file = Terravex::projadapter::readEpsgFile(projDirectory() + "/epsg");
+    std::vector<unsigned int> candidates;
+    for (const auto& entry : file.definitions) {
+        if (entry.first != 4326 && entry.second.find("+proj=") != std::string::npos) {
+            candidates.push_back(entry.first);
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<unsigned int> codes{4326};
+    const Terravex::CrsCreator& probe = unconfigured().getCreator();
+    for (unsigned int code : candidates) {
+        if (codes.size() >= count) {
+            break;
+        }
+        try {
+            std::unique_ptr<Terravex::AbstractCrs> crs(probe.createFromCode(code, 0, false));
+            codes.push_back(code);
+        } catch (const std::exception&) {
+        }
+    }
+    return codes;
+}
+
+// A configuration of count CRSs, kept for the program's run, and 16 name
+// forms of its CRSs to look up: identifiers, URNs and codes, round robin.
+struct Sized {
+    std::unique_ptr<Terravex::CrsConfig> config;
+    std::vector<std::string> names;
+};
+
+const Sized& configuredWith(std::size_t count) {
+    static std::map<std::size_t, Sized> made;
+    Sized& sized = made[count];
+    if (!sized.config) {
+        const std::vector<unsigned int> codes = usableCodes(count);
+        std::string document = "<CrsConfiguration>";
+        for (unsigned int code : codes) {
+            document += "<CRS>" + std::to_string(code) + "</CRS>";
+        }
+        sized.config = makeConfig(document + "</CrsConfiguration>");
+        for (std::size_t i = 0; sized.names.size() < 16; ++i) {
+            const std::string code = std::to_string(codes[(i * 7919) % codes.size()]);
+            const std::string forms[] = {"EPSG:" + code, "urn:ogc:def:crs:EPSG::" + code, code};
+            sized.names.push_back(forms[i % 3]);
+        }
+    }
+    return sized;
+}
+
+// Name-cache hits through the factory (a borrowing handle each) with count
+// (the argument) configured CRSs.
+void BM_NameCacheHit(benchmark::State& state) {
+    const Sized& sized = configuredWith(static_cast<std::size_t>(state.range(0)));
+    const Terravex::CrsCreator& creator = sized.config->getCreator();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        Terravex::Crs crs = creator.createFromName(sized.names[next], true, false);
+        benchmark::DoNotOptimize(crs.get());
+        next = (next + 1) % sized.names.size();
+    }
+}
+BENCHMARK(BM_NameCacheHit)->ArgName("crs")->Arg(5)->Arg(500)->Unit(benchmark::kNanosecond);
 
 void resolve(benchmark::State& state, const Terravex::CrsCreator& creator) {
     // Warm up: PROJ definitions are made once per code and process.
@@ -97,8 +185,8 @@ BENCHMARK(BM_UnconfiguredParseAndCreate)->Unit(benchmark::kNanosecond);
 std::string documentOf(int count) {
     std::string document = "<CrsConfiguration>";
     for (int i = 1; i <= count; ++i) {
-        document += "<CRS mapToEpsgCode=\"" + std::to_string(i) + "\">alias" + std::to_string(i) +
-                    "</CRS>";
+        document +=
+            "<CRS mapToEpsgCode=\"" + std::to_string(i) + "\">alias" + std::to_string(i) + "</CRS>";
     }
     return document + "</CrsConfiguration>";
 }
@@ -171,6 +259,14 @@ int main(int argc, char** argv) {
         std::printf("parse and create: %.1f ns, %.2f allocations per call\n", parse->second,
                     reporter.allocations[parse->first]);
         std::printf("parse and create / hit: %.1f\n", parse->second / hit->second);
+    }
+    const auto five = reporter.nanoseconds.find("BM_NameCacheHit/crs:5");
+    const auto many = reporter.nanoseconds.find("BM_NameCacheHit/crs:500");
+    if (five != reporter.nanoseconds.end() && many != reporter.nanoseconds.end()) {
+        std::printf("name-cache hit, 5 configured CRSs: %.1f ns; 500: %.1f ns (goal: under 40 ns "
+                    "with 500, %s); 500 / 5: %.2f\n",
+                    five->second, many->second, many->second <= 40.0 ? "met" : "MISSED",
+                    many->second / five->second);
     }
     const auto configure = reporter.nanoseconds.find("BM_ConfigureDistinctRecords/records:100000");
     if (configure != reporter.nanoseconds.end()) {

@@ -40,17 +40,16 @@ const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool thr
 
 bool CrsConfig::enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
                       std::unique_ptr<AbstractCrs>& pending) {
-    const auto hint = cache.lower_bound(key);
-    if (hint != cache.end() && hint->first == key) {
-        return false;
+    const auto entered = cache.emplace(key, object);
+    if (!entered.second) {
+        return false; // the first object entered under a key keeps it
     }
-    const auto entered = cache.emplace_hint(hint, key, object);
     if (pending) {
         try {
             ownedCrs.push_back(std::move(pending));
         } catch (...) {
             // No key may lead to an object the configuration does not own.
-            cache.erase(entered);
+            cache.erase(entered.first);
             throw;
         }
     }

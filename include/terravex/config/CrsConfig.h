@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -134,7 +135,8 @@ protected:
     void cleanCodeAndIdentifierCache();
 
 private:
-    using CrsCache = std::map<std::string, const AbstractCrs*>;
+    // Hashed: a hit costs the same with 5 or 500 configured CRSs.
+    using CrsCache = std::unordered_map<std::string, const AbstractCrs*>;
 
     // Enters object under key in cache unless the key is present; true if
     // entered. While pending holds object (not yet owned by the
