@@ -1,10 +1,9 @@
-// Point transformation: transformTo through PROJ against raw proj_trans on
-// the very operation the library uses, the shortcut path, copying a
-// borrowing handle, batches of 10,000 points against raw proj_trans_generic,
-// and the total throughput of several threads transforming at once: single
-// points and batches under the PROJ lock (with a plain mutex around
-// proj_trans for comparison) and in parallel mode. Prints the ratios after
-// the runs.
+// Point transformation on one thread: transformTo through PROJ against raw
+// proj_trans on the operation PROJ makes for the same definitions (the one
+// the library prepares its own from), the shortcut path, copying a borrowing
+// handle, and batches of 10,000 points against raw proj_trans_generic.
+// Checks first that the library's results are PROJ's to the bit, and prints
+// the ratios after the runs. Threads: bench_threads.
 #include <benchmark/benchmark.h>
 
 #include <proj.h>
@@ -14,8 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <terravex/config/CrsConfig.h>
@@ -78,10 +77,8 @@ void rawProjTrans(benchmark::State& state) {
 }
 BENCHMARK(rawProjTrans)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
 
-// Transforms (lon, lat) from 4326 to target on every iteration, in parallel
-// mode or under the PROJ lock.
-void transformOnePoint(benchmark::State& state, const AbstractCrs& target, bool parallel) {
-    Proj4Transformer::setParallelTransformation(parallel);
+// Transforms (lon, lat) from 4326 to target on every iteration.
+void transformOnePoint(benchmark::State& state, const AbstractCrs& target) {
     const AbstractCrs& source = *setup().wgs;
     for (auto _ : state) {
         double x = lon, y = lat;
@@ -92,7 +89,30 @@ void transformOnePoint(benchmark::State& state, const AbstractCrs& target, bool 
 }
 
 void transformTo(benchmark::State& state) {
-    transformOnePoint(state, targetFor(static_cast<int>(state.range(0))), false);
+    transformOnePoint(state, targetFor(static_cast<int>(state.range(0))));
+}
+
+// Whether transformTo, single and batch, gives the bits proj_trans gives on
+// the caller's degrees for count points around (lon, lat), 4326 -> target.
+bool sameBitsAsProj(const AbstractCrs& target, std::size_t count) {
+    const AbstractCrs& source = *setup().wgs;
+    PJ* operation = setup().operation(source, target);
+    const benchsupport::Grid input(count, lon, lat);
+    benchsupport::Grid batch = input;
+    source.transformTo(&target, count, batch.x.data(), batch.y.data());
+    for (std::size_t i = 0; i < count; ++i) {
+        double x = input.x[i], y = input.y[i];
+        source.transformTo(&target, x, y);
+        const PJ_COORD raw =
+            proj_trans(operation, PJ_FWD, proj_coord(input.x[i], input.y[i], 0.0, HUGE_VAL));
+        if (std::memcmp(&x, &raw.xyzt.x, sizeof x) != 0 ||
+            std::memcmp(&y, &raw.xyzt.y, sizeof y) != 0 ||
+            std::memcmp(&batch.x[i], &raw.xyzt.x, sizeof x) != 0 ||
+            std::memcmp(&batch.y[i], &raw.xyzt.y, sizeof y) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 BENCHMARK(transformTo)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
 
@@ -117,34 +137,6 @@ void borrowedCopy(benchmark::State& state) {
 }
 BENCHMARK(borrowedCopy)->ComputeStatistics("min", minimum);
 
-void threadsTransforming(benchmark::State& state) {
-    transformOnePoint(state, *setup().utm, false);
-}
-BENCHMARK(threadsTransforming)
-    ->ComputeStatistics("min", minimum)
-    ->Threads(1)
-    ->Threads(2)
-    ->Threads(4)
-    ->Threads(8)
-    ->UseRealTime();
-
-std::mutex plainMutex;
-
-void threadsWithPlainMutex(benchmark::State& state) {
-    static PJ* operation = setup().operation(*setup().wgs, *setup().utm);
-    const PJ_COORD in = proj_coord(lon, lat, 0.0, HUGE_VAL);
-    for (auto _ : state) {
-        std::lock_guard<std::mutex> guard(plainMutex);
-        PJ_COORD out = proj_trans(operation, PJ_FWD, in);
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(threadsWithPlainMutex)
-    ->ComputeStatistics("min", minimum)
-    ->Threads(1)
-    ->Threads(8)
-    ->UseRealTime();
-
 constexpr std::size_t batchSize = 10000;
 
 void rawProjTransGeneric(benchmark::State& state) {
@@ -157,10 +149,8 @@ void rawProjTransGeneric(benchmark::State& state) {
 }
 BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
 
-// Transforms a batch of count points 4326 -> 25832 on every iteration, in
-// parallel mode or under the PROJ lock.
-void transformBatches(benchmark::State& state, std::size_t count, bool parallel) {
-    Proj4Transformer::setParallelTransformation(parallel);
+// Transforms a batch of count points 4326 -> 25832 on every iteration.
+void transformBatches(benchmark::State& state, std::size_t count) {
     const AbstractCrs& source = *setup().wgs;
     const AbstractCrs& target = *setup().utm;
     benchsupport::timeBatches(
@@ -169,31 +159,9 @@ void transformBatches(benchmark::State& state, std::size_t count, bool parallel)
 }
 
 void batch(benchmark::State& state) {
-    transformBatches(state, batchSize, false);
+    transformBatches(state, batchSize);
 }
 BENCHMARK(batch)->ComputeStatistics("min", minimum);
-
-// Each thread transforms batches of its own; in parallel mode when the
-// argument is 1.
-void threadsBatch(benchmark::State& state) {
-    transformBatches(state, 1000, state.range(0) == 1);
-}
-BENCHMARK(threadsBatch)
-    ->ComputeStatistics("min", minimum)
-    ->Arg(0)
-    ->Arg(1)
-    ->Threads(1)
-    ->Threads(8)
-    ->UseRealTime();
-
-void threadsTransformingParallel(benchmark::State& state) {
-    transformOnePoint(state, *setup().utm, true);
-}
-BENCHMARK(threadsTransformingParallel)
-    ->ComputeStatistics("min", minimum)
-    ->Threads(1)
-    ->Threads(8)
-    ->UseRealTime();
 
 // The fastest per-point times of transformTo (4326 to target, under the PROJ
 // lock as in the transformTo benchmark) and of raw proj_trans on the same
@@ -203,39 +171,53 @@ BENCHMARK(threadsTransformingParallel)
 struct PairedTimes {
     double transformTo;
     double raw;
+    double prepared; // the library's prepared operation alone, on its own units
 };
 
 PairedTimes pairedTimes(const AbstractCrs& target) {
     using Clock = std::chrono::steady_clock;
-    // The benchmarks run in random order; the last may have left parallel
-    // mode on.
-    Proj4Transformer::setParallelTransformation(false);
     constexpr int batches = 50;
     constexpr int points = 10000;
     const AbstractCrs& source = *setup().wgs;
     PJ* operation = setup().operation(source, target);
     const PJ_COORD in = proj_coord(lon, lat, 0.0, HUGE_VAL);
-    PairedTimes best{HUGE_VAL, HUGE_VAL};
+    double x = lon, y = lat;
+    source.transformTo(&target, x, y);
+    const process::PreparedOperation& prepared =
+        process::projAdapterState->operations
+            .at({static_cast<const Proj4Crs&>(source).getProjDef(),
+                 static_cast<const Proj4Crs&>(target).getProjDef(), false})
+            .prepared;
+    const PJ_COORD preparedIn =
+        proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);
+    PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    const auto nanoseconds = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::nano>(to - from).count();
+    };
     for (int batch = 0; batch < batches; ++batch) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < points; ++i) {
-            double x = lon, y = lat;
-            source.transformTo(&target, x, y);
-            benchmark::DoNotOptimize(x);
-            benchmark::DoNotOptimize(y);
+            double px = lon, py = lat;
+            source.transformTo(&target, px, py);
+            benchmark::DoNotOptimize(px);
+            benchmark::DoNotOptimize(py);
         }
         const Clock::time_point middle = Clock::now();
         for (int i = 0; i < points; ++i) {
             PJ_COORD out = proj_trans(operation, PJ_FWD, in);
             benchmark::DoNotOptimize(out);
         }
+        const Clock::time_point third = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            PJ_COORD out = proj_trans(prepared.operation, PJ_FWD, preparedIn);
+            benchmark::DoNotOptimize(out);
+        }
         const Clock::time_point end = Clock::now();
-        best.transformTo = std::min(
-            best.transformTo, std::chrono::duration<double, std::nano>(middle - start).count());
-        best.raw =
-            std::min(best.raw, std::chrono::duration<double, std::nano>(end - middle).count());
+        best.transformTo = std::min(best.transformTo, nanoseconds(start, middle));
+        best.raw = std::min(best.raw, nanoseconds(middle, third));
+        best.prepared = std::min(best.prepared, nanoseconds(third, end));
     }
-    return {best.transformTo / points, best.raw / points};
+    return {best.transformTo / points, best.raw / points, best.prepared / points};
 }
 
 } // namespace
@@ -248,6 +230,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    for (const char* code : {"25832", "31467", "4258"}) {
+        std::printf("4326->%s, 100,000 points, single and batch: %s\n", code,
+                    sameBitsAsProj(targetFor(std::atoi(code)), 100000)
+                        ? "bit-identical to proj_trans"
+                        : "NOT bit-identical to proj_trans");
+    }
     for (const char* code : {"25832", "31467"}) {
         const double separate =
             reporter.time("transformTo", code) / reporter.time("rawProjTrans", code);
@@ -255,37 +243,27 @@ int main(int argc, char** argv) {
             continue;
         }
         const PairedTimes paired = pairedTimes(targetFor(std::atoi(code)));
+        const double ratio = paired.transformTo / paired.raw;
         std::printf("transformTo/proj_trans 4326->%s: %.2f in the runs above; %.2f in alternating "
-                    "batches (%.1f ns against %.1f ns) (goal <= 1.10)\n",
-                    code, separate, paired.transformTo / paired.raw, paired.transformTo,
-                    paired.raw);
+                    "batches (%.1f ns against %.1f ns) (goal <= 0.90, %s); the prepared operation "
+                    "alone %.2f (%.1f ns), the rest %.1f ns\n",
+                    code, separate, ratio, paired.transformTo, paired.raw,
+                    ratio <= 0.90 ? "met" : "MISSED", paired.prepared / paired.raw, paired.prepared,
+                    paired.transformTo - paired.prepared);
     }
-    std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
-                reporter.time("borrowedCopy"));
+    if (!std::isnan(reporter.time("shortcut"))) {
+        std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
+                    reporter.time("borrowedCopy"));
+    }
     const double perPoint = static_cast<double>(batchSize);
-    std::printf("batch of %zu, per point: %.1f ns, proj_trans_generic: %.1f ns; "
-                "batch/proj_trans_generic 4326->25832: %.3f (goal <= 1.05)\n",
-                batchSize, reporter.time("batch") / perPoint,
-                reporter.time("rawProjTransGeneric") / perPoint,
-                reporter.time("batch") / reporter.time("rawProjTransGeneric"));
-    const double one = reporter.time("threadsTransforming");
-    for (int threads : {2, 4, 8}) {
-        std::printf("single points, locked, %d threads / 1 thread total throughput: %.2f\n",
-                    threads, one / reporter.time("threadsTransforming", "", threads));
+    const double batchRatio = reporter.time("batch") / reporter.time("rawProjTransGeneric");
+    if (std::isnan(batchRatio)) {
+        return 0;
     }
-    std::printf("plain mutex around proj_trans, 8 threads / 1 thread total throughput: %.2f\n",
-                reporter.time("threadsWithPlainMutex") /
-                    reporter.time("threadsWithPlainMutex", "", 8));
-    std::printf("batches, locked, 8 threads / 1 thread total throughput: %.2f (goal >= 0.9)\n",
-                reporter.time("threadsBatch", "0") / reporter.time("threadsBatch", "0", 8));
-    std::printf("batches, parallel mode, 8 threads / 1 thread total throughput: %.2f "
-                "(goal >= 6)\n",
-                reporter.time("threadsBatch", "1") / reporter.time("threadsBatch", "1", 8));
-    std::printf("single points, parallel mode, 8 threads / 1 thread total throughput: %.2f\n",
-                reporter.time("threadsTransformingParallel") /
-                    reporter.time("threadsTransformingParallel", "", 8));
-    std::printf("parallel / locked, one thread: single point %.2f, batch %.2f\n",
-                reporter.time("threadsTransformingParallel") / one,
-                reporter.time("threadsBatch", "1") / reporter.time("threadsBatch", "0"));
+    std::printf("batch of %zu, per point: %.1f ns, proj_trans_generic: %.1f ns; "
+                "batch/proj_trans_generic 4326->25832: %.3f (goal <= 0.85, %s)\n",
+                batchSize, reporter.time("batch") / perPoint,
+                reporter.time("rawProjTransGeneric") / perPoint, batchRatio,
+                batchRatio <= 0.85 ? "met" : "MISSED");
     return 0;
 }

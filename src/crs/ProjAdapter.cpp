@@ -413,10 +413,14 @@ bool agreesWithOriginal(PJ* original, PJ* candidate, bool radiansIn, bool radian
     return agreed;
 }
 
-// A pipeline text of steps; "+proj=noop" for none.
+// A pipeline text of steps; "+proj=noop" for none, the step itself for one
+// (which spares PROJ the pipeline's own call per point).
 std::string pipelineOf(const std::vector<std::string>& steps) {
     if (steps.empty()) {
         return "+proj=noop";
+    }
+    if (steps.size() == 1) {
+        return steps.front();
     }
     std::string pipeline = "+proj=pipeline";
     for (const std::string& step : steps) {
@@ -477,6 +481,13 @@ process::PreparedOperation prepare(PJ_CONTEXT* context, const Definition& source
     return lean;
 }
 
+// The factor from angles in radians or degrees (fromRadians) to radians or
+// degrees (toRadians); 1 when the units agree. The factors are PROJ's own
+// for the conversion, so the result is what PROJ's conversion step gives.
+inline double angleFactor(bool fromRadians, bool toRadians) {
+    return fromRadians == toRadians ? 1.0 : toRadians ? radiansPerDegree : degreesPerRadian;
+}
+
 // Creates the operation from source to target, longitude/easting first, in
 // context, prepared. Returns a null operation and sets error on failure.
 process::PreparedOperation createOperation(PJ_CONTEXT* context, const Definition& source,
@@ -489,8 +500,12 @@ process::PreparedOperation createOperation(PJ_CONTEXT* context, const Definition
         }
         return {nullptr, false, false};
     }
-    const process::PreparedOperation prepared =
+    process::PreparedOperation prepared =
         prepare(context, source, target, heights, owned(operation));
+    for (const bool radians : {false, true}) {
+        prepared.in[radians] = source.latLong ? angleFactor(radians, prepared.radiansIn) : 1.0;
+        prepared.out[radians] = target.latLong ? angleFactor(prepared.radiansOut, radians) : 1.0;
+    }
     resetOperationErrors(prepared.operation);
     return prepared;
 }
@@ -668,37 +683,16 @@ inline const process::PreparedOperation* ownOperation(process::OperationKey key,
     return found;
 }
 
-// The factor from angles in radians or degrees (fromRadians) to radians or
-// degrees (toRadians); 1 when the units agree. The factors are PROJ's own
-// for the conversion, so the result is what PROJ's conversion step gives.
-inline double angleFactor(bool fromRadians, bool toRadians) {
-    return fromRadians == toRadians ? 1.0 : toRadians ? radiansPerDegree : degreesPerRadian;
-}
-
-// The factors between the caller's angles and the operation's, on the way in
-// and out; 1 where a side is not geographic.
-struct AngleFactors {
-    double in;
-    double out;
-};
-
-inline AngleFactors angleFactors(const process::PreparedOperation& prepared,
-                                 const Definition& source, const Definition& target,
-                                 Angles angles) {
-    const bool radians = angles == Angles::radians;
-    return {source.latLong ? angleFactor(radians, prepared.radiansIn) : 1.0,
-            target.latLong ? angleFactor(prepared.radiansOut, radians) : 1.0};
-}
-
 // One point through a prepared operation, as transform describes it.
 // context is the operation's: its error number is the one PROJ sets for the
 // operation (what proj_errno reads, one call less). A factor of 1 is left
 // out, as multiplying by it changes nothing.
 inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT* context,
-                          AngleFactors factors, double& x, double& y, double* z) {
+                          Angles angles, double& x, double& y, double* z) {
     PJ_COORD in;
-    const double inX = factors.in != 1.0 ? x * factors.in : x;
-    const double inY = factors.in != 1.0 ? y * factors.in : y;
+    const double inFactor = prepared.in[static_cast<int>(angles)];
+    const double inX = inFactor != 1.0 ? x * inFactor : x;
+    const double inY = inFactor != 1.0 ? y * inFactor : y;
 #if defined(__GNUC__)
     // Written in two 16-byte halves, the layout in which the point is passed
     // on to PROJ; eight-byte stores read back as 16 bytes stall the load.
@@ -715,18 +709,22 @@ inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT
 #endif
     PJ* const operation = prepared.operation;
     const PJ_COORD coord = proj_trans(operation, PJ_FWD, in);
-    const int error = proj_context_errno(context);
-    if (error != 0) {
+    // PROJ gives a point it fails on as HUGE_VAL and keeps no error number
+    // on success, so the number is read only for a point that is not
+    // finite; one PROJ could not transform without saying so is no result
+    // either.
+    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y) ||
+        (z != nullptr && !std::isfinite(coord.xyzt.z))) {
+        const int error = proj_context_errno(context);
+        if (error == 0) {
+            return PROJ_ERR_COORD_TRANSFM;
+        }
         proj_errno_reset(operation);
         return error;
     }
-    // A point PROJ could not transform without saying so is no result either.
-    if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y) ||
-        (z != nullptr && !std::isfinite(coord.xyzt.z))) {
-        return PROJ_ERR_COORD_TRANSFM;
-    }
-    x = factors.out != 1.0 ? coord.xyzt.x * factors.out : coord.xyzt.x;
-    y = factors.out != 1.0 ? coord.xyzt.y * factors.out : coord.xyzt.y;
+    const double outFactor = prepared.out[static_cast<int>(angles)];
+    x = outFactor != 1.0 ? coord.xyzt.x * outFactor : coord.xyzt.x;
+    y = outFactor != 1.0 ? coord.xyzt.y * outFactor : coord.xyzt.y;
     if (z != nullptr) {
         *z = coord.xyzt.z;
     }
@@ -873,24 +871,30 @@ void* createDefinition(unsigned int code) {
 
 int transform(const void* source, const void* target, Angles angles, double& x, double& y,
               double* z) {
-    std::unique_lock<process::ProjLock> held(process::projLock);
+    process::ProjAdapterState& adapter = state();
+    const process::OperationKey key{source, target, z != nullptr};
+    process::projLock.lock();
+    // The pair of the last call, the usual case, without the lock's guard:
+    // nothing on this path throws.
+    if (adapter.lastOperation != nullptr && adapter.lastKey == key) {
+        const int result =
+            transformPoint(*adapter.lastOperation, adapter.operationContext, angles, x, y, z);
+        process::projLock.unlock();
+        return result;
+    }
+    std::unique_lock<process::ProjLock> held(process::projLock, std::adopt_lock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared =
-        sharedOperation({source, target, z != nullptr}, held, error, context);
+    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
     if (prepared == nullptr) {
         return error;
     }
-    return transformPoint(
-        *prepared, context,
-        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), x, y, z);
+    return transformPoint(*prepared, context, angles, x, y, z);
 }
 
 std::size_t transformArray(const void* source, const void* target, Angles angles, std::size_t count,
                            double* x, double* y, double* z, std::size_t stride, int* errors) {
     const process::OperationKey key{source, target, z != nullptr};
-    const Definition& from = definitionAt(source);
-    const Definition& to = definitionAt(target);
     process::projLock.lockForBatch();
     std::unique_lock<process::ProjLock> held(process::projLock, std::adopt_lock);
     int error = 0;
@@ -898,11 +902,9 @@ std::size_t transformArray(const void* source, const void* target, Angles angles
     const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
     std::size_t failed = 0;
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        errors[i] =
-            prepared != nullptr
-                ? transformPoint(*prepared, context, angleFactors(*prepared, from, to, angles),
-                                 x[at], y[at], z != nullptr ? &z[at] : nullptr)
-                : error;
+        errors[i] = prepared != nullptr ? transformPoint(*prepared, context, angles, x[at], y[at],
+                                                         z != nullptr ? &z[at] : nullptr)
+                                        : error;
         failed += errors[i] != 0;
         // Without the lock for a moment the operation may have been dropped.
         if (i + 1 < count && process::projLock.letWaitingPointIn()) {
@@ -921,27 +923,21 @@ int transformOwn(const void* source, const void* target, Angles angles, double& 
     if (prepared == nullptr) {
         return error;
     }
-    return transformPoint(
-        *prepared, context,
-        angleFactors(*prepared, definitionAt(source), definitionAt(target), angles), x, y, z);
+    return transformPoint(*prepared, context, angles, x, y, z);
 }
 
 std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
                               std::size_t count, double* x, double* y, double* z,
                               std::size_t stride, int* errors) {
     const process::OperationKey key{source, target, z != nullptr};
-    const Definition& from = definitionAt(source);
-    const Definition& to = definitionAt(target);
     std::size_t failed = 0;
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
         int error = 0;
         PJ_CONTEXT* context = nullptr;
         const process::PreparedOperation* prepared = ownOperation(key, error, context);
-        errors[i] =
-            prepared != nullptr
-                ? transformPoint(*prepared, context, angleFactors(*prepared, from, to, angles),
-                                 x[at], y[at], z != nullptr ? &z[at] : nullptr)
-                : error;
+        errors[i] = prepared != nullptr ? transformPoint(*prepared, context, angles, x[at], y[at],
+                                                         z != nullptr ? &z[at] : nullptr)
+                                        : error;
         failed += errors[i] != 0;
     }
     return failed;

@@ -19,7 +19,7 @@ constexpr double degreesPerRadian = 57.29577951308232;
 // The unit of geographic coordinates given to a transformation (and given
 // back): the caller's degrees, or the radians of the frame's PROJ form.
 // With degrees the result is the bits PROJ gives on the same degrees.
-enum class Angles { degrees, radians };
+enum class Angles { degrees = 0, radians = 1 };
 
 // PROJ's error number for a coordinate outside its domain ("Invalid
 // coordinate"), also given to points the frame refuses before PROJ.

@@ -99,6 +99,11 @@ struct PreparedOperation {
     PJconsts* operation;
     bool radiansIn;
     bool radiansOut;
+    // The factors from a caller's geographic coordinates to the operation's
+    // (in) and back (out), for a caller giving degrees ([0]) or radians
+    // ([1]); 1 for a side that is not geographic or whose units agree.
+    double in[2] = {1.0, 1.0};
+    double out[2] = {1.0, 1.0};
 };
 
 // Transformation operations by key, created on first use and kept up to a

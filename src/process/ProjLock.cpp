@@ -25,10 +25,7 @@ inline void relax() {
 
 } // namespace
 
-void ProjLock::lock() {
-    if (mutex.try_lock()) {
-        return;
-    }
+void ProjLock::lockWhenTaken() {
     waitingPoints.fetch_add(1, std::memory_order_relaxed);
     const Clock::time_point until = Clock::now() + handOff;
     bool locked = false;
@@ -36,11 +33,12 @@ void ProjLock::lock() {
         for (int i = 0; i < 4; ++i) {
             relax();
         }
-        locked = mutex.try_lock();
+        locked = !held.load(std::memory_order_relaxed) && mutex.try_lock();
     } while (!locked && Clock::now() < until);
     if (!locked) {
         mutex.lock();
     }
+    held.store(true, std::memory_order_relaxed);
     waitingPoints.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -52,6 +50,7 @@ void ProjLock::lockForBatch() {
         } while (waitingPoints.load(std::memory_order_relaxed) != 0 && Clock::now() < until);
     }
     mutex.lock();
+    held.store(true, std::memory_order_relaxed);
 }
 
 } // namespace process
