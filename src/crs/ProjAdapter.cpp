@@ -587,16 +587,21 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
             context = adapter.operationContext;
             return prepared;
         }
-        held.unlock();
         {
+            // The key is claimed while projLock is still held: a creation
+            // that ends (stored, and its claim dropped, under projLock) ends
+            // either before the look-up above or after this claim, so a pair
+            // is never made twice nor stored twice.
             std::unique_lock<std::mutex> creation(adapter.creationMutex);
             if (!adapter.creating.insert(key).second) {
+                held.unlock();
                 adapter.created.wait(creation, [&] { return adapter.creating.count(key) == 0; });
                 creation.unlock();
                 held.lock();
                 continue; // made by the other thread, or failed there: look again
             }
         }
+        held.unlock();
         PJ_CONTEXT* own = threadContext();
         process::PreparedOperation prepared{nullptr, false, false};
         if (own != nullptr) {

@@ -155,6 +155,8 @@ struct ProjAdapterState : OperationCache {
 
     // The keys whose shared operation some thread is creating right now,
     // without projLock; a thread that needs one of them waits on created.
+    // A key is added and removed only by a holder of projLock (taken first,
+    // creationMutex second).
     std::mutex creationMutex;
     std::unordered_set<OperationKey, OperationKeyHash> creating;
     std::condition_variable created;

@@ -1,6 +1,7 @@
 // Several threads at once: CRSs created and used on many threads give the
 // results of one thread, and a code or a pair of CRSs being set up holds up
 // only the threads that need that code or pair.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -91,6 +92,56 @@ TEST(CrsConcurrency, ThreadsCreatingAndTransformingAtOnceGetOneThreadsResults) {
         for (std::size_t i = 0; i < alone.values.size(); ++i) {
             ASSERT_EQ(alone.values[i], results[t].values[i]) << "value " << i;
         }
+    }
+}
+
+// Threads that need the same pairs at once, with a cache too small to keep
+// them, create and drop operations all the time: each pair is stored once
+// (a second copy would leak and leave the recency list naming a pair twice,
+// which a later eviction would look up after it is gone).
+TEST(CrsConcurrency, PairsMadeAtOnceAreStoredOnce) {
+    useProjFixture();
+    CreatorFixture fixture;
+    process::ProjAdapterState& adapter = *process::projAdapterState;
+    adapter.operationCapacity = 2;
+    std::vector<std::unique_ptr<AbstractCrs>> crss;
+    crss.emplace_back(fixture.creator.createFromCode(4326, 0, false));
+    for (const unsigned int code : projectedCodes) {
+        crss.emplace_back(fixture.creator.createFromCode(code, 0, false));
+    }
+    // More threads than cores, so that threads are preempted inside the
+    // creation's steps as well as between them.
+    const int threadsAtOnce =
+        4 * static_cast<int>(std::max(4u, std::thread::hardware_concurrency()));
+    constexpr int rounds = 300;
+    StartLine start(threadsAtOnce);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadsAtOnce; ++t) {
+        threads.emplace_back([&, t] {
+            start.arriveAndWait();
+            for (int round = 0; round < rounds; ++round) {
+                // Threads go round the pairs from different starts, so that
+                // some thread is always at the end of some pair's creation.
+                const AbstractCrs& target = *crss[1 + (round + t) % (crss.size() - 1)];
+                double x = 9, y = 50;
+                try {
+                    crss[0]->transformTo(&target, x, y);
+                } catch (...) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(0, failures.load());
+    EXPECT_LE(adapter.operations.size(), adapter.operationCapacity);
+    EXPECT_EQ(adapter.operations.size(), adapter.recency.size());
+    for (const process::OperationKey& key : adapter.recency) {
+        EXPECT_EQ(1, std::count(adapter.recency.begin(), adapter.recency.end(), key));
+        EXPECT_EQ(1u, adapter.operations.count(key));
     }
 }
 
