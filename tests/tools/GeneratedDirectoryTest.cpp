@@ -69,7 +69,7 @@ protected:
     std::string directory;
 };
 
-// The Overview's request: a server configured with EPSG:4326 and EPSG:25832
+// The road of one request: a server configured with EPSG:4326 and EPSG:25832
 // is asked for points given in urn:ogc:def:crs:EPSG::4326 (latitude first)
 // and delivers them in EPSG:25832. cs2cs answers the same question from
 // PROJ's database, without the generated file.
