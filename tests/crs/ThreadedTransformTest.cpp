@@ -1,8 +1,8 @@
 // Threads transforming single points and batches at once: under the PROJ
-// lock (where a waiting thread's chunk may run on the thread holding the
-// lock) and in parallel mode, where threads with their own copies of the
-// operations get the locked results, do not need the lock to transform and
-// keep a bounded number of copies.
+// lock (where a batch lets waiting single points in between its points) and
+// in parallel mode, where threads with their own copies of the operations
+// get the locked results, do not need the lock to transform and keep a
+// bounded number of copies.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
