@@ -17,16 +17,15 @@ public:
     // Takes the lock for one point: at once when it is free; else the point
     // is announced (batches holding the lock let it in after their current
     // point) and spins for up to a hand-off between cores, then sleeps.
-    // Whether it is free is read from held rather than tried: the mutex's
-    // try_lock costs 8.6 ns here, lock 3.6 ns. Should another thread take it
-    // between the two, this one waits as on a plain mutex.
+    // Every point that waits is announced, also one that finds the mutex
+    // taken before held says so: unannounced, it slept on the mutex while
+    // batches took it again and again (up to 35 ms with 7 batches running).
     void lock() {
-        if (held.load(std::memory_order_relaxed)) {
-            lockWhenTaken();
+        if (!held.load(std::memory_order_relaxed) && mutex.try_lock()) {
+            held.store(true, std::memory_order_relaxed);
             return;
         }
-        mutex.lock();
-        held.store(true, std::memory_order_relaxed);
+        lockWhenTaken();
     }
     void unlock() {
         held.store(false, std::memory_order_relaxed);
