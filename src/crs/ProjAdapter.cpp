@@ -1,5 +1,6 @@
 // The PROJ 9 side of the adapter. Definitions are adapter records holding the
-// PROJ object and the lat/long answer, all created in one context. Shared
+// PROJ string and the facts operations need of it, all found in one context;
+// PROJ's object is made again from the string for each new operation. Shared
 // operations live in the process-wide cache of ProcessState and run in one
 // context under projLock; a thread creates one in its own context without
 // the lock and hands it over to the shared context once made. For parallel
@@ -876,21 +877,11 @@ void* createDefinition(unsigned int code) {
 
 int transform(const void* source, const void* target, Angles angles, double& x, double& y,
               double* z) {
-    process::ProjAdapterState& adapter = state();
-    const process::OperationKey key{source, target, z != nullptr};
-    process::projLock.lock();
-    // The pair of the last call, the usual case, without the lock's guard:
-    // nothing on this path throws.
-    if (adapter.lastOperation != nullptr && adapter.lastKey == key) {
-        const int result =
-            transformPoint(*adapter.lastOperation, adapter.operationContext, angles, x, y, z);
-        process::projLock.unlock();
-        return result;
-    }
-    std::unique_lock<process::ProjLock> held(process::projLock, std::adopt_lock);
+    std::unique_lock<process::ProjLock> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
+    const process::PreparedOperation* prepared =
+        sharedOperation({source, target, z != nullptr}, held, error, context);
     if (prepared == nullptr) {
         return error;
     }

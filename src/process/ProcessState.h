@@ -124,10 +124,10 @@ struct OperationCache {
 };
 
 // State of the PROJ adapter (src/crs/ProjAdapter.cpp), which alone calls
-// PROJ. The object is created at load
-// and never destroyed: the definitions and operations it keeps live until the
-// process ends (so that a transformation still running on another thread while
-// the process exits finds them intact, and leak checkers see them reachable).
+// PROJ. The object is created at load and never destroyed: the definitions
+// and operations it keeps live until the process ends (so that a
+// transformation still running on another thread while the process exits
+// finds them intact, and leak checkers see them reachable).
 struct ProjAdapterState : OperationCache {
     // The directory given last to setSearchPath, used for every context
     // created afterwards; searchPathVersion counts the changes.
