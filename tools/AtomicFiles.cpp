@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemError(int error) {
-    return std::strerror(error);
-}
-
 // The temporary files of this process, for the signal handlers: fixed
 // storage, so that a handler only reads memory and calls unlink().
 constexpr int registrySize = 16;
@@ -124,7 +120,7 @@ AtomicFile::AtomicFile(const fs::path& target)
     if (file == nullptr) {
         const int cause = errno;
         withdraw(slot);
-        throw FileError("cannot write " + target.string() + ": " + systemError(cause));
+        throw FileError("cannot write " + target.string() + ": " + std::strerror(cause));
     }
 }
 
@@ -159,14 +155,14 @@ void AtomicFile::close() {
 void AtomicFile::commit() {
     if (std::rename(temporary.c_str(), targetPath.c_str()) != 0) {
         throw FileError("cannot rename " + temporary.string() + " to " + targetPath.string() +
-                        ": " + systemError(errno));
+                        ": " + std::strerror(errno));
     }
     committed = true;
     withdraw(slot);
 }
 
 void AtomicFile::fail() const {
-    throw FileError("cannot write " + targetPath.string() + ": " + systemError(errno));
+    throw FileError("cannot write " + targetPath.string() + ": " + std::strerror(errno));
 }
 
 void commitTogether(const std::vector<AtomicFile*>& files) {
@@ -194,7 +190,7 @@ void commitTogether(const std::vector<AtomicFile*>& files) {
             const int cause = errno;
             removeKept();
             throw FileError("cannot keep " + target.string() +
-                            " while replacing it: " + systemError(cause));
+                            " while replacing it: " + std::strerror(cause));
         }
         earlier[i].kept = kept;
     }
@@ -220,7 +216,7 @@ void commitTogether(const std::vector<AtomicFile*>& files) {
 void copyInto(const fs::path& source, const fs::path& directory) {
     const std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(source.c_str(), "rb"), std::fclose);
     if (!in) {
-        throw FileError("cannot read " + source.string() + ": " + systemError(errno));
+        throw FileError("cannot read " + source.string() + ": " + std::strerror(errno));
     }
     AtomicFile out(directory / source.filename());
     char chunk[65536];

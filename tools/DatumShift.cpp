@@ -5,15 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
+
+#include "Basics.h"
 
 namespace tool {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double arcSecondsPerRadian = 180.0 * 3600.0 / pi;
 
 // One step of a PROJ pipeline: its operation, direction and parameters.
@@ -434,15 +434,9 @@ DatumShift readDatumShift(PJ_CONTEXT* context, const PJ* crs, const PJ* operatio
 
 namespace {
 
-bool startsWith(const std::string& text, const char* start) {
-    return text.compare(0, std::strlen(start), start) == 0;
-}
-
 // "+a=... +b=..." (or "+rf=") of the ellipsoid of crs, or empty.
 std::string ellipsoidTokens(PJ_CONTEXT* context, const PJ* crs) {
-    Object horizontal(proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS
-                          ? proj_crs_get_sub_crs(context, crs, 0)
-                          : proj_clone(context, crs));
+    const Object horizontal = horizontalOf(context, crs);
     const Object ellipsoid(horizontal ? proj_get_ellipsoid(context, horizontal.get()) : nullptr);
     double semiMajor = 0.0, semiMinor = 0.0, inverseFlattening = 0.0;
     int flatteningComputed = 0;
@@ -473,9 +467,7 @@ std::string ellipsoidTokens(PJ_CONTEXT* context, const PJ* crs) {
 // south and east or west with one of them southwards or westwards; empty
 // otherwise (polar axes, which both run north or south, included).
 std::string axisSigns(PJ_CONTEXT* context, const PJ* crs) {
-    const Object horizontal(proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS
-                                ? proj_crs_get_sub_crs(context, crs, 0)
-                                : proj_clone(context, crs));
+    const Object horizontal = horizontalOf(context, crs);
     const Object cs(horizontal ? proj_crs_get_coordinate_system(context, horizontal.get())
                                : nullptr);
     if (!cs || proj_cs_get_axis_count(context, cs.get()) < 2) {

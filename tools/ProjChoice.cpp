@@ -3,11 +3,12 @@
 #include <cmath>
 #include <memory>
 
+#include "Basics.h"
+
 namespace tool {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 // Metres per degree of latitude (and of longitude at the equator) on the
 // WGS 84 semi-major axis.
 constexpr double metresPerDegree = 6378137.0 * pi / 180.0;
@@ -15,20 +16,6 @@ constexpr double metresPerDegree = 6378137.0 * pi / 180.0;
 struct AreaDeleter {
     void operator()(PJ_AREA* area) const { proj_area_destroy(area); }
 };
-
-// The CRS whose coordinate system gives the horizontal axes: the first
-// component of a compound CRS, else the CRS itself.
-Object horizontalOf(PJ_CONTEXT* context, const PJ* crs) {
-    if (proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS) {
-        return Object(proj_crs_get_sub_crs(context, crs, 0));
-    }
-    return Object(proj_clone(context, crs));
-}
-
-bool isNorthSouth(const char* direction) {
-    const std::string text = direction != nullptr ? direction : "";
-    return text == "north" || text == "south";
-}
 
 // The shape of crs and the factor that turns its first axis's unit into
 // degrees (angles) or leaves it (lengths); false when it has no
@@ -51,7 +38,7 @@ bool shapeOf(PJ_CONTEXT* context, const PJ* crs, CrsShape& shape, double& toDegr
     toDegrees = 1.0;
     if (type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS) {
         shape.kind = CrsShape::Kind::geographic;
-        shape.latitudeFirst = isNorthSouth(direction);
+        shape.latitudeFirst = isNorthSouth(direction != nullptr ? direction : "");
         toDegrees = factor * 180.0 / pi; // the factor gives radians per unit
     } else {
         shape.kind =

@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include <proj_experimental.h>
 
+#include "Basics.h"
 #include "DatumShift.h"
 
 namespace tool {
 
 namespace {
 
-bool isNorthSouth(const std::string& direction) {
-    return direction == "north" || direction == "south";
-}
-
 bool isEastWest(const std::string& direction) {
     return direction == "east" || direction == "west";
-}
-
-bool startsWith(const std::string& text, const char* start) {
-    return text.compare(0, std::strlen(start), start) == 0;
 }
 
 // The coordinate system that gives a CRS its horizontal axis order: its own,

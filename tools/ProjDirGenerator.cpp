@@ -1,14 +1,9 @@
 #include "ProjDirGenerator.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
-
-#include <unistd.h>
 
 #include <proj.h>
 

@@ -33,4 +33,14 @@ inline Context makeQuietContext() {
     return context;
 }
 
+// The CRS whose coordinate system gives the horizontal axes: a new handle to
+// the first component of a compound CRS, else a clone of crs. Null when PROJ
+// gives none.
+inline Object horizontalOf(PJ_CONTEXT* context, const PJ* crs) {
+    if (proj_get_type(crs) == PJ_TYPE_COMPOUND_CRS) {
+        return Object(proj_crs_get_sub_crs(context, crs, 0));
+    }
+    return Object(proj_clone(context, crs));
+}
+
 } // namespace tool

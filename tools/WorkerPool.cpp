@@ -18,10 +18,6 @@ namespace {
 // Records travel as their length (4 bytes) followed by their fields.
 constexpr std::uint32_t maxRecordSize = 64u << 20;
 
-std::string systemError(int error) {
-    return std::strerror(error);
-}
-
 void writeAll(int fd, const std::string& data) {
     std::size_t written = 0;
     while (written < data.size()) {
@@ -156,14 +152,16 @@ void runWorkers(unsigned int count,
     for (unsigned int i = 0; i < count; ++i) {
         int fds[2];
         if (::pipe(fds) != 0) {
-            throw WorkerError("cannot start a worker process: " + systemError(errno));
+            throw WorkerError(std::string("cannot start a worker process: ") +
+                              std::strerror(errno));
         }
         const pid_t pid = ::fork();
         if (pid < 0) {
             const int error = errno;
             ::close(fds[0]);
             ::close(fds[1]);
-            throw WorkerError("cannot start a worker process: " + systemError(error));
+            throw WorkerError(std::string("cannot start a worker process: ") +
+                              std::strerror(error));
         }
         if (pid == 0) {
             ::close(fds[0]);
@@ -194,7 +192,8 @@ void runWorkers(unsigned int count,
             if (errno == EINTR) {
                 continue;
             }
-            throw WorkerError("cannot read from the worker processes: " + systemError(errno));
+            throw WorkerError(std::string("cannot read from the worker processes: ") +
+                              std::strerror(errno));
         }
         for (std::size_t i = 0; i < polled.size(); ++i) {
             if (polled[i].revents == 0) {
