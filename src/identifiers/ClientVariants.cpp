@@ -54,27 +54,9 @@ bool splitAt(std::string_view& text, char separator, std::string_view& head) {
     return true;
 }
 
-// A code: 1 to 4294967295 in digits, without leading zero.
-bool isCode(std::string_view text) {
-    if (text.empty() || text.size() > 10 || text[0] == '0') {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return text.size() < 10 || text <= "4294967295";
-}
-
-// A version segment: empty, or the characters an HTTP URI version may have.
+// A version segment: empty, or what an HTTP URI version may be.
 bool isVersion(std::string_view text) {
-    for (const char c : text) {
-        if (!isOgcHttpUriVersionChar(c)) {
-            return false;
-        }
-    }
-    return true;
+    return text.empty() || isOgcHttpUriVersion(text);
 }
 
 // One member of an OGC URN after its type word: "EPSG:" [version ":"] code,
@@ -87,7 +69,7 @@ bool readUrnEpsgMember(std::string_view member, std::string& canonical) {
     std::string_view version; // stays empty without a version segment
     std::string_view code = member;
     splitAt(code, ':', version);
-    if (!isVersion(version) || !isCode(code)) {
+    if (!isVersion(version) || !isStrictCode(code)) {
         return false;
     }
     canonical.append("EPSG:").append(version).append(":").append(code);
@@ -193,7 +175,7 @@ bool readPrefixed(std::string_view text, std::string& canonical) {
     // follow) or "+" (then the vertical code alone).
     const std::size_t end = text.find_first_of("*+");
     const std::string_view primary = text.substr(0, end);
-    if (!isCode(primary)) {
+    if (!isStrictCode(primary)) {
         return false;
     }
     canonical = "EPSG:" + std::string(primary);
@@ -206,7 +188,7 @@ bool readPrefixed(std::string_view text, std::string& canonical) {
         (!splitAt(secondary, ':', secondAuthority) || !equalsAnyCase(secondAuthority, "epsg"))) {
         return false;
     }
-    if (!isCode(secondary)) {
+    if (!isStrictCode(secondary)) {
         return false;
     }
     canonical += "*EPSG:" + std::string(secondary);
@@ -214,7 +196,7 @@ bool readPrefixed(std::string_view text, std::string& canonical) {
 }
 
 // "http://" or "https://" and the host, in any case; the canonical scheme
-// and host into out.
+// into out (the path writers add the host with their path).
 bool readHttpHost(std::string_view& text, std::string& out) {
     if (consumeAnyCase(text, "http://")) {
         out += "http://";
@@ -223,15 +205,12 @@ bool readHttpHost(std::string_view& text, std::string& out) {
     } else {
         return false;
     }
-    if (!consumeAnyCase(text, "www.opengis.net/")) {
-        return false;
-    }
-    out += "www.opengis.net/";
-    return true;
+    return consumeAnyCase(text, "www.opengis.net/");
 }
 
 // A simple HTTP URI (after scheme and host): "def/crs/EPSG/" version "/" code
-// or OGC's CRS84 forms, the words in any case.
+// or OGC's CRS84 forms, the words in any case; the canonical host and path
+// into out.
 bool readHttpSimplePath(std::string_view text, std::string& out) {
     if (!consumeAnyCase(text, "def/crs/")) {
         return false;
@@ -241,18 +220,22 @@ bool readHttpSimplePath(std::string_view text, std::string& out) {
         return false;
     }
     if (equalsAnyCase(authority, "ogc")) {
-        if (text == "1.3/CRS84" || text == "0/CRS84h") {
-            out.append("def/crs/OGC/").append(text);
+        if (text == "1.3/CRS84") {
+            out += OGC_HTTP_URI_CRS84_PATH;
+            return true;
+        }
+        if (text == "0/CRS84h") {
+            out += OGC_HTTP_URI_CRS84H_PATH;
             return true;
         }
         return false;
     }
     std::string_view version;
     if (!equalsAnyCase(authority, "epsg") || !splitAt(text, '/', version) || version.empty() ||
-        !isVersion(version) || !isCode(text)) {
+        !isVersion(version) || !isStrictCode(text)) {
         return false;
     }
-    out.append("def/crs/EPSG/").append(version).append("/").append(text);
+    out.append(OGC_HTTP_URI_SIMPLE_PATH).append(version).append("/").append(text);
     return true;
 }
 
@@ -268,7 +251,7 @@ bool readHttpUri(std::string_view text, std::string& canonical) {
         canonical = std::move(out);
         return true;
     }
-    out += "def/crs-compound?1=";
+    out += OGC_HTTP_URI_COMPOUND_PATH;
     const std::size_t separator = text.find("&2=");
     if (separator == std::string_view::npos) {
         return false;
@@ -282,7 +265,7 @@ bool readHttpUri(std::string_view text, std::string& canonical) {
         members[1].find("/OGC/") != std::string::npos) {
         return false;
     }
-    canonical = out + members[0] + "&2=" + members[1];
+    canonical = out + members[0] + OGC_HTTP_URI_SECOND_MEMBER + members[1];
     return true;
 }
 
@@ -297,10 +280,10 @@ bool readCurie(std::string_view text, std::string& canonical) {
         return false;
     }
     if (equalsAnyCase(authority, "ogc") && (text == "CRS84" || text == "CRS84h")) {
-        canonical = "[OGC:" + std::string(text) + "]";
+        canonical = text == "CRS84" ? OGC_CURIE_CRS84 : OGC_CURIE_CRS84H;
         return true;
     }
-    if (equalsAnyCase(authority, "epsg") && isCode(text)) {
+    if (equalsAnyCase(authority, "epsg") && isStrictCode(text)) {
         canonical = OGC_CURIE_EPSG_PREFIX + std::string(text) + "]";
         return true;
     }

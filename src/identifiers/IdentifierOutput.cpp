@@ -93,12 +93,11 @@ std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
                                (isOgcHttpUriVersion(version) ? version : OGC_HTTP_URI_NO_VERSION) +
                                "/";
     const std::string primary = member + ObHelpers::convertNumericToText(primaryCode);
-    const unsigned int secCompoundCode = crs.getSecCompoundCode();
-    if (secCompoundCode == 0 || crs.getDim() < 3) {
+    if (isWrittenSimple(crs)) {
         return primary;
     }
     return scheme + OGC_HTTP_URI_COMPOUND_PATH + primary + OGC_HTTP_URI_SECOND_MEMBER + member +
-           ObHelpers::convertNumericToText(secCompoundCode);
+           ObHelpers::convertNumericToText(crs.getSecCompoundCode());
 }
 
 std::string identifiers::writeOgcCurie(const AbstractCrs& crs) {

@@ -5,6 +5,7 @@
 // text once from the left, so its cost is linear in the text length.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -72,38 +73,28 @@ std::string::size_type afterHttpScheme(const std::string& text, std::string::siz
 }
 
 // Reads the code that spans exactly text[begin, end): digits without leading
-// zero, 1 to 4294967295. False for anything else.
+// zero, 1 to 4294967295 (identifiers::isStrictCode). False for anything else.
 bool readStrictCode(const std::string& text, std::string::size_type begin,
                     std::string::size_type end, unsigned int& code) {
-    // Ten digits hold every unsigned 32-bit code; the conversion refuses the
-    // ten-digit texts above it.
-    constexpr std::string::size_type maxCodeDigits = 10;
-    if (begin >= end || end - begin > maxCodeDigits || text[begin] == '0') {
+    if (begin >= end ||
+        !identifiers::isStrictCode(std::string_view(text).substr(begin, end - begin))) {
         return false;
     }
-    for (std::string::size_type pos = begin; pos < end; ++pos) {
-        if (text[pos] < '0' || text[pos] > '9') {
-            return false;
-        }
-    }
-    try {
-        code = readCode(text.substr(begin, end - begin));
-    } catch (const ObHelpers::ConversionError&) {
-        return false;
-    }
+    // Every such text is in the conversion's range.
+    code = readCode(text.substr(begin, end - begin));
     return true;
 }
 
 // The OGC API forms with fixed codes: OGC's URIs and safe CURIEs of WGS 84
-// longitude first. The codes (4326 or 4979) of text, or 0 for any other text.
-unsigned int readCrs84Form(const std::string& text) {
+// longitude first. The codes (4326 or 4979) of text, or 0 for any other text;
+// path is the position after text's "http://" or "https://" (npos without).
+unsigned int readCrs84Form(const std::string& text, std::string::size_type path) {
     if (text == identifiers::OGC_CURIE_CRS84) {
         return 4326;
     }
     if (text == identifiers::OGC_CURIE_CRS84H) {
         return 4979;
     }
-    const std::string::size_type path = afterHttpScheme(text, 0, text.size());
     if (path == std::string::npos) {
         return 0;
     }
@@ -312,7 +303,7 @@ AbstractCrs* CrsCreator::createFromOgcHttpUri(const std::string& uri) const {
     std::string versions[2];
     bool longitudeFirst = false;
     const std::string::size_type pos = afterHttpScheme(uri, 0, uri.size());
-    if (const unsigned int crs84Code = readCrs84Form(uri)) {
+    if (const unsigned int crs84Code = readCrs84Form(uri, pos)) {
         codes[0] = crs84Code;
         longitudeFirst = true;
     } else if (!uri.empty() && uri[0] == '[') {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Terravex {
 
@@ -42,7 +43,7 @@ inline const std::string OGC_CURIE_CRS84H = "[OGC:CRS84h]";
 inline const std::string OGC_CURIE_EPSG_PREFIX = "[EPSG:";
 
 // Whether version may stand as the version segment of an HTTP URI.
-inline bool isOgcHttpUriVersion(const std::string& version) {
+inline bool isOgcHttpUriVersion(std::string_view version) {
     if (version.empty()) {
         return false;
     }
@@ -52,6 +53,22 @@ inline bool isOgcHttpUriVersion(const std::string& version) {
         }
     }
     return true;
+}
+
+// Whether text is a code as every form writes it: 1 to 4294967295 in
+// decimal digits, without leading zero (so at most ten digits).
+inline bool isStrictCode(std::string_view text) {
+    constexpr std::string_view maxCode = "4294967295";
+    if (text.empty() || text.size() > maxCode.size() || text[0] == '0') {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    // Texts of equal length compare as their numbers do.
+    return text.size() < maxCode.size() || text <= maxCode;
 }
 
 // Which OGC CRS84 form a CRS is: WGS 84 longitude first, written as a
