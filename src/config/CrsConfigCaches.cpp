@@ -40,7 +40,7 @@ const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool thr
 
 bool CrsConfig::enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
                       std::unique_ptr<AbstractCrs>& pending) {
-    const auto entered = cache.emplace(key, object);
+    const auto entered = cache.try_emplace(key, object);
     if (!entered.second) {
         return false; // the first object entered under a key keeps it
     }
@@ -107,15 +107,23 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
         return;
     }
     // Clients mostly send version "0"; a CRS configured with a URN version
-    // answers its own versioned URI as well. Both keys lead to crs itself.
-    const std::string versions[] = {crs.getUrnVersion(), identifiers::OGC_HTTP_URI_NO_VERSION};
-    for (const bool https : {false, true}) {
-        for (const std::string& version : versions) {
-            const std::string key = identifiers::writeOgcHttpUri(crs, https, version);
-            if (!key.empty()) {
-                enter(nameCache, key, &crs, pending);
-            }
+    // answers its own versioned URI as well. Both keys lead to crs itself. A
+    // URN version that is empty, "0" or cannot stand in a URI is written as
+    // "0" too, so it adds no key of its own.
+    const std::string& urnVersion = crs.getUrnVersion();
+    const bool ownVersion = urnVersion != identifiers::OGC_HTTP_URI_NO_VERSION &&
+                            identifiers::isOgcHttpUriVersion(urnVersion);
+    const auto enterUri = [&](bool https, const std::string& version) {
+        const std::string key = identifiers::writeOgcHttpUri(crs, https, version);
+        if (!key.empty()) {
+            enter(nameCache, key, &crs, pending);
         }
+    };
+    for (const bool https : {false, true}) {
+        if (ownVersion) {
+            enterUri(https, urnVersion);
+        }
+        enterUri(https, identifiers::OGC_HTTP_URI_NO_VERSION);
     }
     // OGC API sends the same CRSs as safe CURIEs in its query parameters.
     const std::string curie = identifiers::writeOgcCurie(crs);

@@ -79,9 +79,10 @@ CrsConfigData::CrsConfigData(boost::property_tree::ptree::value_type node) {
     const boost::optional<std::string> axisOrder =
         element.get_optional<std::string>("<xmlattr>.axisOrder");
     if (axisOrder) {
-        if (trimmed(*axisOrder) == "EN") {
+        const std::string order = trimmed(*axisOrder);
+        if (order == "EN") {
             axisOrderEastNorthOrLonLat = true;
-        } else if (trimmed(*axisOrder) == "NE") {
+        } else if (order == "NE") {
             axisOrderEastNorthOrLonLat = false;
         }
     }

@@ -1,5 +1,6 @@
 // Walks the document with the grammar of Boost.PropertyTree's XML reader
-// (RapidXML with whitespace trimming and comment nodes), without recursion:
+// (RapidXML with comment nodes and no whitespace trimming, as read_xml
+// parses with flags 0), without recursion:
 // the same byte classes for names and whitespace, the same constructs
 // skipped the same way (the XML declaration and processing instructions to
 // "?>", comments to "-->", CDATA to "]]>", "<!DOCTYPE " with its bracketed
@@ -39,7 +40,8 @@ bool isAttributeNameCharacter(char c) {
 // the reader's data ends.
 class Walker {
 public:
-    Walker(const std::string& text, unsigned int maxDepth) : text(text), maxDepth(maxDepth) {}
+    Walker(const std::string& text, unsigned int maxDepth)
+        : text(text), dataEnd(std::min(text.find('\0'), text.size())), maxDepth(maxDepth) {}
 
     void walk() {
         // A UTF-8 byte order mark.
@@ -76,12 +78,12 @@ private:
         }
     }
 
-    // Moves past the first terminator from the position on.
+    // Moves past the first terminator from the position on. The position
+    // never passes the data end: every step goes over non-NUL characters.
     void skipPast(const char* terminator) {
         const std::size_t found = text.find(terminator, pos);
-        const std::size_t nul = text.find('\0', pos);
-        if (found == std::string::npos || (nul != std::string::npos && nul < found)) {
-            pos = std::min(nul, text.size());
+        if (found == std::string::npos || found > dataEnd) {
+            pos = dataEnd;
             fail("unexpected end of data");
         }
         pos = found + std::strlen(terminator);
@@ -211,8 +213,7 @@ private:
                     ++pos;
                 }
                 // The reader takes any end tag; a mistyped one is refused here.
-                if (text.compare(nameStart, pos - nameStart, open.back()) != 0 ||
-                    pos - nameStart != open.back().size()) {
+                if (text.compare(nameStart, pos - nameStart, open.back()) != 0) {
                     fail("invalid closing tag name");
                 }
                 skipWhitespace();
@@ -236,6 +237,8 @@ private:
     }
 
     const std::string& text;
+    // Where the reader's data ends: the first NUL, or the end of the text.
+    const std::size_t dataEnd;
     const unsigned int maxDepth;
     std::size_t pos = 0;
     std::vector<std::string> open;

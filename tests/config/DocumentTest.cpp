@@ -307,6 +307,38 @@ TEST(ConfigureDocument, StructuralFaultsGiveTheReadersMessage) {
     }
 }
 
+// A skipped construct ends at its terminator only when no NUL comes first:
+// the reader's data ends at the NUL, so the check stops there, on the NUL's
+// line. Terminators before any NUL are skipped past, however many.
+TEST(ConfigureDocument, SkippedConstructsEndAtTheFirstNul) {
+    using namespace std::string_literals;
+    static const struct {
+        std::string document;
+        bool refused;
+        unsigned long line;
+    } cases[] = {
+        {"<!-- a \0 -->\n<SRSList/>"s, true, 1},
+        {"<?pi\n\0?><SRSList/>"s, true, 2},
+        {"<SRSList><![CDATA[\n\n\0]]></SRSList>"s, true, 3},
+        {"<!x\n\0>\n<SRSList/>"s, true, 2},
+        {"<!-- a\n-->\n<SRSList><!-- b --><?p?><![CDATA[c]]><!d></SRSList>\n\n\0<!-- -->"s, true,
+         5},
+        {"<!-- a -->\n<SRSList><!-- b --><?p?><![CDATA[c]]><!d></SRSList>"s, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        try {
+            Terravex::config::checkDocumentStructure(c.document,
+                                                     Terravex::config::MAX_ELEMENT_DEPTH);
+            EXPECT_FALSE(c.refused) << "accepted";
+        } catch (const boost::property_tree::xml_parser_error& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(e.message(), "unexpected end of data");
+            EXPECT_EQ(e.line(), c.line);
+        }
+    }
+}
+
 TEST(ConfigProperties, FirstValueWins) {
     CrsConfig config;
     config.setConfigProperty("Proj4ConfigDir", "/a");
