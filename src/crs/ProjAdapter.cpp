@@ -218,8 +218,13 @@ std::string geographicTwinText(PJ_CONTEXT* context, const PJ* crs) {
         return {};
     }
     const OwnedObject base = owned(proj_get_source_crs(context, crs));
+    if (!base || proj_get_type(base.get()) != PJ_TYPE_GEOCENTRIC_CRS) {
+        return {};
+    }
+    // Exported only for a geocentric CRS: the export costs about as much as
+    // creating the definition.
     const char* text = proj_as_proj_string(context, crs, PJ_PROJ_4, nullptr);
-    if (!base || proj_get_type(base.get()) != PJ_TYPE_GEOCENTRIC_CRS || text == nullptr) {
+    if (text == nullptr) {
         return {};
     }
     std::string twin;
