@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <terravex/config/CrsConfig.h>
@@ -167,11 +168,15 @@ BENCHMARK(batch)->ComputeStatistics("min", minimum);
 // lock as in the transformTo benchmark) and of raw proj_trans on the same
 // operation, in ns, over batches run in alternation: the two are measured a
 // few milliseconds apart, so that a change of the shared machine's load
-// falls on both instead of on one benchmark's repetitions.
+// falls on both instead of on one benchmark's repetitions. Beside them, what
+// bounds transformTo from below: the prepared operation alone and under a
+// plain mutex, and transformTo in parallel mode, which takes no lock.
 struct PairedTimes {
     double transformTo;
     double raw;
-    double prepared; // the library's prepared operation alone, on its own units
+    double prepared;       // the library's prepared operation alone, on its own units
+    double preparedLocked; // the same, each point under a plain std::mutex
+    double parallel;       // transformTo in parallel mode (no PROJ lock)
 };
 
 PairedTimes pairedTimes(const AbstractCrs& target) {
@@ -190,7 +195,13 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
             .prepared;
     const PJ_COORD preparedIn =
         proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);
-    PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    std::mutex plainMutex;
+    // The thread's own operation for parallel mode, made before the timing.
+    Proj4Transformer::setParallelTransformation(true);
+    x = lon, y = lat;
+    source.transformTo(&target, x, y);
+    Proj4Transformer::setParallelTransformation(false);
     const auto nanoseconds = [](Clock::time_point from, Clock::time_point to) {
         return std::chrono::duration<double, std::nano>(to - from).count();
     };
@@ -212,12 +223,30 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
             PJ_COORD out = proj_trans(prepared.operation, PJ_FWD, preparedIn);
             benchmark::DoNotOptimize(out);
         }
+        const Clock::time_point fourth = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            const std::lock_guard<std::mutex> guard(plainMutex);
+            PJ_COORD out = proj_trans(prepared.operation, PJ_FWD, preparedIn);
+            benchmark::DoNotOptimize(out);
+        }
+        const Clock::time_point fifth = Clock::now();
+        Proj4Transformer::setParallelTransformation(true);
+        for (int i = 0; i < points; ++i) {
+            double px = lon, py = lat;
+            source.transformTo(&target, px, py);
+            benchmark::DoNotOptimize(px);
+            benchmark::DoNotOptimize(py);
+        }
+        Proj4Transformer::setParallelTransformation(false);
         const Clock::time_point end = Clock::now();
+        best.preparedLocked = std::min(best.preparedLocked, nanoseconds(fourth, fifth));
+        best.parallel = std::min(best.parallel, nanoseconds(fifth, end));
         best.transformTo = std::min(best.transformTo, nanoseconds(start, middle));
         best.raw = std::min(best.raw, nanoseconds(middle, third));
-        best.prepared = std::min(best.prepared, nanoseconds(third, end));
+        best.prepared = std::min(best.prepared, nanoseconds(third, fourth));
     }
-    return {best.transformTo / points, best.raw / points, best.prepared / points};
+    return {best.transformTo / points, best.raw / points, best.prepared / points,
+            best.preparedLocked / points, best.parallel / points};
 }
 
 } // namespace
@@ -250,6 +279,10 @@ int main(int argc, char** argv) {
                     code, separate, ratio, paired.transformTo, paired.raw,
                     ratio <= 0.90 ? "met" : "MISSED", paired.prepared / paired.raw, paired.prepared,
                     paired.transformTo - paired.prepared);
+        std::printf("  bounds: the prepared operation under a plain std::mutex %.2f (%.1f ns); "
+                    "transformTo in parallel mode (no PROJ lock) %.2f (%.1f ns)\n",
+                    paired.preparedLocked / paired.raw, paired.preparedLocked,
+                    paired.parallel / paired.raw, paired.parallel);
     }
     if (!std::isnan(reporter.time("shortcut"))) {
         std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
