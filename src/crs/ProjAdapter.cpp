@@ -108,19 +108,14 @@ bool isGeographicType(PJ_TYPE type) {
 }
 
 // PROJ returns a definition with "+towgs84" (or "+nadgrids") as a bound CRS;
-// whether it is geographic is a question for its source CRS.
-bool findLatLong(PJ_CONTEXT* context, PJ* crs) {
+// whether it is geographic is a question for its source CRS, horizontal
+// (horizontalCrs; null when PROJ gives none).
+bool findLatLong(const PJ* crs, const PJ* horizontal) {
     const PJ_TYPE type = proj_get_type(crs);
     if (type != PJ_TYPE_BOUND_CRS) {
         return isGeographicType(type);
     }
-    PJ* source = proj_get_source_crs(context, crs);
-    if (source == nullptr) {
-        return false;
-    }
-    const bool latLong = isGeographicType(proj_get_type(source));
-    proj_destroy(source);
-    return latLong;
+    return horizontal != nullptr && isGeographicType(proj_get_type(horizontal));
 }
 
 // Gives context the current search path when it has an older one (version
@@ -171,25 +166,28 @@ OwnedObject owned(PJ* object) {
     return OwnedObject(object, proj_destroy);
 }
 
-// The CRS whose coordinate system a definition's coordinates follow: the
-// source of a bound CRS, the first part of a compound one.
-OwnedObject horizontalCrs(PJ_CONTEXT* context, const PJ* crs) {
+// The CRS whose coordinate system a definition's coordinates follow: crs
+// itself, or the source of a bound CRS or the first part of a compound one,
+// which part then holds; null when PROJ gives no such part.
+const PJ* horizontalCrs(PJ_CONTEXT* context, const PJ* crs, OwnedObject& part) {
     switch (proj_get_type(crs)) {
     case PJ_TYPE_BOUND_CRS:
-        return owned(proj_get_source_crs(context, crs));
+        part = owned(proj_get_source_crs(context, crs));
+        return part.get();
     case PJ_TYPE_COMPOUND_CRS:
-        return owned(proj_crs_get_sub_crs(context, crs, 0));
+        part = owned(proj_crs_get_sub_crs(context, crs, 0));
+        return part.get();
     default:
-        return owned(proj_clone(context, crs));
+        return crs;
     }
 }
 
-// Whether PROJ takes and gives the coordinates of crs north or south first
-// (as "+axis=swu" has it): PROJ follows the axis order a definition states.
-bool runsNorthFirst(PJ_CONTEXT* context, const PJ* crs) {
-    const OwnedObject horizontal = horizontalCrs(context, crs);
+// Whether PROJ takes and gives the coordinates of the horizontal CRS north
+// or south first (as "+axis=swu" has it): PROJ follows the axis order a
+// definition states. False for null.
+bool runsNorthFirst(PJ_CONTEXT* context, const PJ* horizontal) {
     const OwnedObject cs =
-        owned(horizontal ? proj_crs_get_coordinate_system(context, horizontal.get()) : nullptr);
+        owned(horizontal ? proj_crs_get_coordinate_system(context, horizontal) : nullptr);
     const char* first = nullptr;
     const char* second = nullptr;
     if (!cs || proj_cs_get_axis_count(context, cs.get()) < 2 ||
@@ -213,12 +211,10 @@ bool runsNorthFirst(PJ_CONTEXT* context, const PJ* crs) {
 // crs, or empty when crs is no geocentric CRS with a shift. As a geographic
 // CRS with a shift, the twin keeps the height a point starts with, as PROJ's
 // own operations between geographic and geocentric CRSs do.
-std::string geographicTwinText(PJ_CONTEXT* context, const PJ* crs) {
-    if (proj_get_type(crs) != PJ_TYPE_BOUND_CRS) {
-        return {};
-    }
-    const OwnedObject base = owned(proj_get_source_crs(context, crs));
-    if (!base || proj_get_type(base.get()) != PJ_TYPE_GEOCENTRIC_CRS) {
+// horizontal is what horizontalCrs gives for crs.
+std::string geographicTwinText(PJ_CONTEXT* context, const PJ* crs, const PJ* horizontal) {
+    if (proj_get_type(crs) != PJ_TYPE_BOUND_CRS || horizontal == nullptr ||
+        proj_get_type(horizontal) != PJ_TYPE_GEOCENTRIC_CRS) {
         return {};
     }
     // Exported only for a geocentric CRS: the export costs about as much as
@@ -868,9 +864,12 @@ void* createDefinition(unsigned int code) {
     // reset through an object of the context.
     proj_errno_reset(crs);
     OwnedObject object = owned(crs);
-    auto definition = std::make_unique<Definition>(text, nullptr, findLatLong(context, crs),
-                                                   runsNorthFirst(context, crs),
-                                                   geographicTwinText(context, crs));
+    // Fetched once for the three facts.
+    OwnedObject part = owned(nullptr);
+    const PJ* const horizontal = horizontalCrs(context, crs, part);
+    auto definition = std::make_unique<Definition>(text, nullptr, findLatLong(crs, horizontal),
+                                                   runsNorthFirst(context, horizontal),
+                                                   geographicTwinText(context, crs, horizontal));
     DefinitionFacts* const facts = definition.get();
     adapter.definitions.push_back(facts);
     if (text.compare(0, 6, "+init=") == 0) {
