@@ -114,19 +114,64 @@ double antimeridianMax(const std::vector<double>& longitudes) {
     return crossings == 4 ? 180.0 : max;
 }
 
-// Whether the pole at latitude (90 or -90) of geographic, an east-first
-// copy of the target without scale factors, lies strictly inside the source
-// box (in source's axis order); false where the pole does not transform.
-bool holdsPole(const AbstractCrs& geographic, const AbstractCrs& source, double latitude,
-               double minX, double minY, double maxX, double maxY) {
+// Within this many degrees of a pole a geographic point is on the pole,
+// whatever its longitude: far below a millimetre, far above the rounding of
+// a datum shift that keeps the pole where it is.
+constexpr double poleTolerance = 1e-9;
+
+// The value in a geographic CRS's units (scale factor factor) nearest to
+// the pole at latitude (90 or -90) that is still within 90 degrees once the
+// factor is divided out again, as the point transformation checks it.
+double poleValue(double latitude, double factor) {
+    double value = latitude * factor;
+    while (std::fabs(value / factor) > 90.0) {
+        value = std::nextafter(value, 0.0);
+    }
+    return value;
+}
+
+// Where a pole of the target lies in the source box.
+enum class PoleInBox {
+    outside,
+    edge,  // on the box's boundary: the box reaches the pole
+    inside // strictly inside: the box's ring goes round the pole
+};
+
+// Where the pole at latitude (90 or -90) of geographic, an east-first copy
+// of the target without scale factors, lies in the source box (west, south,
+// east, north: easting or longitude first, in source's units); outside
+// where the pole does not transform. For a geographic source, a pole that
+// goes to one of its own poles lies on the box's edge when the box reaches
+// that pole (at any longitude: the pole is one point).
+PoleInBox poleInBox(const AbstractCrs& geographic, const AbstractCrs& source, double latitude,
+                    double west, double south, double east, double north) {
     double x = 0.0;
     double y = latitude;
     try {
         geographic.transformTo(&source, x, y);
     } catch (const TransExecException&) {
-        return false;
+        return PoleInBox::outside;
     }
-    return minX < x && x < maxX && minY < y && y < maxY;
+    const bool eastFirst = source.isAxisOrderEastNorthOrLonLat();
+    const double e = eastFirst ? x : y;
+    const double n = eastFirst ? y : x;
+    if (source.isGeographic()) {
+        const double factor = source.getPrimaryScaleFactor();
+        const double degrees = n / factor;
+        if (std::fabs(degrees) >= 90.0 - poleTolerance) {
+            const double reach = degrees > 0.0 ? std::max(south / factor, north / factor)
+                                               : -std::min(south / factor, north / factor);
+            return reach >= 90.0 - poleTolerance ? PoleInBox::edge : PoleInBox::outside;
+        }
+    }
+    const bool acrossAntimeridian = west > east;
+    const bool eastInside = acrossAntimeridian ? (e > west || e < east) : (west < e && e < east);
+    const bool eastClosed =
+        acrossAntimeridian ? (e >= west || e <= east) : (west <= e && e <= east);
+    if (eastInside && south < n && n < north) {
+        return PoleInBox::inside;
+    }
+    return eastClosed && south <= n && n <= north ? PoleInBox::edge : PoleInBox::outside;
 }
 
 // min and max of values.
@@ -212,6 +257,26 @@ void AbstractCrs::transformBoundsTo(const AbstractCrs* target, double& minX, dou
         ringNorth[3 * side + i] = north;
     }
 
+    // A geographic box that reaches past a pole: the ring's points beyond it
+    // are put on it (the ring keeps its spacing), so that the band up to the
+    // pole is not lost with them. A box wholly beyond a pole has no point.
+    if (isGeographic()) {
+        const double low = std::min(south / primaryScaleFactor, north / primaryScaleFactor);
+        const double high = std::max(south / primaryScaleFactor, north / primaryScaleFactor);
+        if (low <= 90.0 && high >= -90.0) {
+            const double northPole = poleValue(90.0, primaryScaleFactor);
+            const double southPole = poleValue(-90.0, primaryScaleFactor);
+            for (double& value : ringNorth) {
+                const double degrees = value / primaryScaleFactor;
+                if (degrees > 90.0) {
+                    value = northPole;
+                } else if (degrees < -90.0) {
+                    value = southPole;
+                }
+            }
+        }
+    }
+
     // Transformed into the target with easting or longitude first and
     // without scale factors: the form in which the antimeridian and the
     // poles are recognised; the target's own form is applied to the result.
@@ -253,17 +318,22 @@ void AbstractCrs::transformBoundsTo(const AbstractCrs* target, double& minX, dou
     std::tie(outSouth, outNorth) = span(ring.north);
     if (!geographic) {
         std::tie(outWest, outEast) = span(ring.east);
-    } else if (holdsPole(*plain, *this, 90.0, minX, minY, maxX, maxY)) {
-        outWest = -180.0;
-        outEast = 180.0;
-        outNorth = 90.0;
-    } else if (holdsPole(*plain, *this, -90.0, minX, minY, maxX, maxY)) {
-        outWest = -180.0;
-        outEast = 180.0;
-        outSouth = -90.0;
     } else {
         outWest = antimeridianMin(ring.east);
         outEast = antimeridianMax(ring.east);
+        // A pole the box holds is in the result; where the ring goes round
+        // it, so are all longitudes.
+        for (const double pole : {90.0, -90.0}) {
+            const PoleInBox where = poleInBox(*plain, *this, pole, west, south, east, north);
+            if (where == PoleInBox::outside) {
+                continue;
+            }
+            (pole > 0.0 ? outNorth : outSouth) = pole;
+            if (where == PoleInBox::inside) {
+                outWest = -180.0;
+                outEast = 180.0;
+            }
+        }
     }
 
     // Into the target's scale and axis order; a negative scale factor turns
@@ -274,6 +344,13 @@ void AbstractCrs::transformBoundsTo(const AbstractCrs* target, double& minX, dou
     if (factor < 0.0) {
         std::swap(low[0], high[0]);
         std::swap(low[1], high[1]);
+    }
+    // The target's factor can carry a bound beyond the range of doubles; the
+    // box then fails as a point there does.
+    if (!std::isfinite(low[0]) || !std::isfinite(low[1]) || !std::isfinite(high[0]) ||
+        !std::isfinite(high[1])) {
+        throw TransExecException(
+            "A bound of the transformed bounding box is beyond the range of numbers");
     }
     const bool targetEastFirst = target->isAxisOrderEastNorthOrLonLat();
     minX = targetEastFirst ? low[0] : low[1];

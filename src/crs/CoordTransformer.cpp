@@ -74,6 +74,14 @@ inline bool isInDomain(bool geographic, bool eastFirst, double factor, double x,
     throw TransExecException(projadapter::errorText(projadapter::invalidCoordinate));
 }
 
+// Whether a result is a point: finite coordinates (z too when given). A
+// scale factor can carry a finite point beyond the range of doubles (or a
+// custom transformer give none); such a result fails as a point outside the
+// domain does, on every path alike.
+inline bool isFinitePoint(double x, double y, const double* z) {
+    return std::isfinite(x) && std::isfinite(y) && (z == nullptr || std::isfinite(*z));
+}
+
 // The same for a point of crs.
 inline bool isInDomain(const AbstractCrs& crs, double x, double y, const double* z) {
     return isInDomain(crs.isGeographic(), crs.isAxisOrderEastNorthOrLonLat(),
@@ -160,6 +168,19 @@ inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
     }
 }
 
+// A geocentric CRS has three coordinates, X, Y and Z from the earth's
+// centre: a point without z would lose its height going in and its Z
+// coming out, so the PROJ step refuses 2D points to or from one.
+inline bool needsHeight(const void* sourceDefinition, const void* targetDefinition) {
+    return projadapter::isGeocentric(sourceDefinition) ||
+           projadapter::isGeocentric(targetDefinition);
+}
+
+[[noreturn]] void throwNeedsHeight() {
+    throw TransExecException("A transformation to or from a geocentric CRS needs the third "
+                             "coordinate: pass z");
+}
+
 // The PROJ step for one point in PROJ's form (geographic coordinates in the
 // unit angles names), x and y in the source's axis order, the result in the
 // target's; in parallel mode on the thread's own operation, else on the
@@ -169,6 +190,9 @@ inline void fromProjForm(const Form& target, double& x, double& y, double* z) {
                                             const void* targetDefinition, bool sourceEastFirst,
                                             bool targetEastFirst, projadapter::Angles angles,
                                             double& x, double& y, double* z) {
+    if (z == nullptr && needsHeight(sourceDefinition, targetDefinition)) {
+        throwNeedsHeight();
+    }
     // PROJ takes easting or longitude first; the result comes back in that
     // order and is then put into the target's.
     double first = sourceEastFirst ? x : y;
@@ -206,8 +230,18 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
         throwOutOfDomain();
     }
     if (codesCompatible(source.getPrimaryCode(), target.getPrimaryCode())) {
-        // Cannot fail: done in place.
-        applyShortcut(shortcutFor(&source, &target, WithZ), x, y, WithZ ? z : nullptr);
+        double sx = x;
+        double sy = y;
+        double sz = WithZ ? *z : 0.0;
+        applyShortcut(shortcutFor(&source, &target, WithZ), sx, sy, WithZ ? &sz : nullptr);
+        if (!isFinitePoint(sx, sy, WithZ ? &sz : nullptr)) {
+            throwOutOfDomain();
+        }
+        x = sx;
+        y = sy;
+        if (WithZ) {
+            *z = sz;
+        }
         return;
     }
     const void* targetDefinition = target.getProjDef();
@@ -225,6 +259,9 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     projStep(sourceDefinition, targetDefinition, source.isAxisOrderEastNorthOrLonLat(),
              target.isAxisOrderEastNorthOrLonLat(), projadapter::Angles::degrees, px, py, height);
     fromProjForm(scalingOf(target, WithZ), px, py, height);
+    if (!isFinitePoint(px, py, height)) {
+        throwOutOfDomain();
+    }
     x = px;
     y = py;
     if (WithZ) {
@@ -301,6 +338,9 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         transform(source, target, px, py, height);
         followUp(source, target, px, py, height);
     }
+    if (!isFinitePoint(px, py, height)) {
+        throwOutOfDomain();
+    }
     x = px;
     y = py;
     if (z != nullptr) {
@@ -343,13 +383,24 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     // Points outside the domain fail before any point is transformed:
     // without results the call throws at once, every point as it was; with
     // them such a point gets PROJ's number for it and is left alone.
+    // Between code-compatible CRSs, a point whose result would not be finite
+    // is such a point too.
+    const bool compatible = source->isCodeCompatible(target);
+    const Shortcut shortcut = shortcutFor(source, target, z != nullptr);
     std::vector<bool> outside;
     {
         const bool geographic = source->isGeographic();
         const bool eastFirst = source->isAxisOrderEastNorthOrLonLat();
         const double factor = source->getPrimaryScaleFactor();
+        const auto shortcutFails = [&shortcut](double px, double py, const double* z) {
+            double pz = z != nullptr ? *z : 0.0;
+            applyShortcut(shortcut, px, py, z != nullptr ? &pz : nullptr);
+            return !isFinitePoint(px, py, z != nullptr ? &pz : nullptr);
+        };
         for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-            if (!isInDomain(geographic, eastFirst, factor, x[at], y[at], pointAt(z, i, stride))) {
+            const double* const pz = pointAt(z, i, stride);
+            if (!isInDomain(geographic, eastFirst, factor, x[at], y[at], pz) ||
+                (compatible && shortcutFails(x[at], y[at], pz))) {
                 if (results == nullptr) {
                     throwOutOfDomain();
                 }
@@ -360,8 +411,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     }
     const auto isOutside = [&outside](std::size_t i) { return !outside.empty() && outside[i]; };
 
-    if (source->isCodeCompatible(target)) {
-        const Shortcut shortcut = shortcutFor(source, target, z != nullptr);
+    if (compatible) {
         for (std::size_t i = 0; i < count; ++i) {
             if (isOutside(i)) {
                 results[i] = projadapter::invalidCoordinate;
@@ -419,6 +469,9 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
 
     const void* sourceDefinition = requireDefinition(source);
     const void* targetDefinition = requireDefinition(target);
+    if (z == nullptr && needsHeight(sourceDefinition, targetDefinition)) {
+        throwNeedsHeight();
+    }
     const Form sourceForm = scalingOf(*source, z != nullptr);
     const Form targetForm = scalingOf(*target, z != nullptr);
     const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
@@ -458,6 +511,8 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             }
         }
     };
+    // A point whose result is not finite fails as one outside the domain.
+    bool notFinite = false;
     auto followUpChunk = [&](auto withZ) {
         constexpr bool WithZ = decltype(withZ)::value;
         for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
@@ -470,6 +525,13 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
             double py = exchange ? x[at] : y[at];
             double pz = WithZ ? z[at] : 0.0;
             fromProjForm(targetForm, px, py, WithZ ? &pz : nullptr);
+            if (!isFinitePoint(px, py, WithZ ? &pz : nullptr)) {
+                errors[i - begin] = projadapter::invalidCoordinate;
+                notFinite = true;
+                saved.restore(results != nullptr ? i - begin : i, &x[at], &y[at],
+                              WithZ ? &z[at] : nullptr);
+                continue;
+            }
             x[at] = px;
             y[at] = py;
             if (WithZ) {
@@ -505,16 +567,16 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
                     errors[i - begin] = projadapter::invalidCoordinate;
                 }
             }
-            if (failed != 0 && results == nullptr) {
-                const int* error =
-                    std::find_if(errors, errors + (end - begin), [](int e) { return e != 0; });
-                restoreFrom(0);
-                throw TransExecException(projadapter::errorText(*error));
-            }
             if (z != nullptr) {
                 followUpChunk(std::true_type());
             } else {
                 followUpChunk(std::false_type());
+            }
+            if ((failed != 0 || notFinite) && results == nullptr) {
+                const int* error =
+                    std::find_if(errors, errors + (end - begin), [](int e) { return e != 0; });
+                restoreFrom(0);
+                throw TransExecException(projadapter::errorText(*error));
             }
             if (results != nullptr) {
                 std::copy(errors, errors + (end - begin), results + begin);

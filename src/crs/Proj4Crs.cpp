@@ -7,6 +7,7 @@
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/projenv/AxisOrder.h>
 
+#include "crs/NoHorizontalPart.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
 
@@ -96,44 +97,47 @@ void Proj4Crs::setCustomProperties(unsigned int primary, unsigned int secondary,
     secCompoundScaleFactor = secondaryFactor;
 }
 
-void Proj4Crs::initProj4() {
-    // A code is initialised by PROJ once even when several threads ask for it
-    // together: the first marks it pending and asks PROJ without holding the
-    // mutex, the others wait until it is settled. A code PROJ refused is not
-    // remembered, so the next request asks PROJ again.
+namespace {
+
+// The definition of code from projDefCache, initialised by PROJ on first use
+// (null for code 0). A code is initialised by PROJ once even when several
+// threads ask for it together: the first marks it pending and asks PROJ
+// without holding the mutex, the others wait until it is settled. A code
+// PROJ refused is not remembered, so the next request asks PROJ again.
+// @throws Misconfigured when PROJ cannot initialise it
+void* cachedDefinition(unsigned int code) {
     process::ProjDefCache& cache = process::projDefCache;
     std::unique_lock<std::mutex> guard(cache.mutex);
     for (;;) {
-        const auto cached = cache.definitions.find(primaryCode);
+        const auto cached = cache.definitions.find(code);
         if (cached != cache.definitions.end()) {
-            projDef = cached->second;
-            return;
+            return cached->second;
         }
-        if (cache.pending.count(primaryCode) == 0) {
+        if (cache.pending.count(code) == 0) {
             break;
         }
         cache.settled.wait(guard);
     }
-    cache.pending.insert(primaryCode);
+    cache.pending.insert(code);
     guard.unlock();
 
     void* definition = nullptr;
     int error = 0;
     try {
-        definition = projadapter::createDefinition(primaryCode);
+        definition = projadapter::createDefinition(code);
         error = definition == nullptr ? projadapter::lastErrorNumber() : 0;
     } catch (...) {
         guard.lock();
-        cache.pending.erase(primaryCode);
+        cache.pending.erase(code);
         guard.unlock();
         cache.settled.notify_all();
         throw;
     }
     guard.lock();
-    cache.pending.erase(primaryCode);
+    cache.pending.erase(code);
     if (definition != nullptr) {
         try {
-            cache.definitions.emplace(primaryCode, definition);
+            cache.definitions.emplace(code, definition);
         } catch (...) {
             // Out of memory: the adapter keeps every definition it made, so
             // nothing leaks; this CRS still gets it, the next asks PROJ again.
@@ -142,15 +146,28 @@ void Proj4Crs::initProj4() {
     guard.unlock();
     cache.settled.notify_all();
 
-    projDef = definition;
     if (definition == nullptr) {
-        throw Misconfigured("Failed to configure CRS " +
-                            ObHelpers::convertNumericToText(primaryCode) +
+        throw Misconfigured("Failed to configure CRS " + ObHelpers::convertNumericToText(code) +
                             ". Internal proj4 error message: " + projadapter::errorText(error) +
                             " (code " + ObHelpers::convertNumericToText(error) +
                             "). Please ensure that the CRS is defined properly in the proj4 "
                             "configuration for Orbelin.");
     }
+    return definition;
+}
+
+} // namespace
+
+void Proj4Crs::initProj4() {
+    projDef = nullptr;
+    void* const definition = cachedDefinition(primaryCode);
+    // A height system has no plane coordinates to transform: it serves only
+    // as the second member of a compound CRS, which gives PROJ the first.
+    // Its definition stays cached, so a refusal costs no PROJ call.
+    if (definition != nullptr && !projadapter::hasHorizontalPart(definition)) {
+        throw NoHorizontalPart(primaryCode);
+    }
+    projDef = definition;
 }
 
 } // namespace Terravex

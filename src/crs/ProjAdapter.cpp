@@ -45,8 +45,9 @@ const char* const definitionFileName = "epsg";
 // which is made once per pair; only an object PROJ read from an init file
 // itself is kept, as it might read another file another time.
 struct Definition : DefinitionFacts {
-    Definition(std::string text, PJ* crs, bool latLong, bool northFirst, std::string twinText)
-        : DefinitionFacts{latLong}, text(std::move(text)), crs(crs), northFirst(northFirst),
+    Definition(std::string text, PJ* crs, DefinitionFacts facts, bool northFirst,
+               std::string twinText)
+        : DefinitionFacts(facts), text(std::move(text)), crs(crs), northFirst(northFirst),
           twinText(std::move(twinText)) {}
     std::string text;     // the PROJ string it was created from
     PJ* crs;              // PROJ's object, or null: made again from text
@@ -116,6 +117,16 @@ bool findLatLong(const PJ* crs, const PJ* horizontal) {
         return isGeographicType(type);
     }
     return horizontal != nullptr && isGeographicType(proj_get_type(horizontal));
+}
+
+// The facts of crs, whose horizontal part (horizontalCrs) is horizontal. A
+// vertical CRS is its own "horizontal" part there; it and the other kinds
+// without plane coordinates have none.
+DefinitionFacts findFacts(const PJ* crs, const PJ* horizontal) {
+    const PJ_TYPE type = horizontal != nullptr ? proj_get_type(horizontal) : PJ_TYPE_UNKNOWN;
+    const bool planeless =
+        type == PJ_TYPE_UNKNOWN || type == PJ_TYPE_VERTICAL_CRS || type == PJ_TYPE_TEMPORAL_CRS;
+    return {findLatLong(crs, horizontal), type == PJ_TYPE_GEOCENTRIC_CRS, !planeless};
 }
 
 // Gives context the current search path when it has an older one (version
@@ -867,7 +878,7 @@ void* createDefinition(unsigned int code) {
     // Fetched once for the three facts.
     OwnedObject part = owned(nullptr);
     const PJ* const horizontal = horizontalCrs(context, crs, part);
-    auto definition = std::make_unique<Definition>(text, nullptr, findLatLong(crs, horizontal),
+    auto definition = std::make_unique<Definition>(text, nullptr, findFacts(crs, horizontal),
                                                    runsNorthFirst(context, horizontal),
                                                    geographicTwinText(context, crs, horizontal));
     DefinitionFacts* const facts = definition.get();

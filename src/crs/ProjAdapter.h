@@ -50,7 +50,9 @@ void* createDefinition(unsigned int code);
 // The part of a definition that is read without a call into the adapter:
 // every definition createDefinition hands out points to one of these.
 struct DefinitionFacts {
-    bool latLong; // what isLatLong answers
+    bool latLong;    // what isLatLong answers
+    bool geocentric; // what isGeocentric answers
+    bool horizontal; // what hasHorizontalPart answers
 };
 
 // True when the definition is geographic (also when PROJ wraps it as a bound
@@ -58,6 +60,20 @@ struct DefinitionFacts {
 // at creation, so it is cheap and safe on any thread.
 inline bool isLatLong(const void* definition) {
     return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->latLong;
+}
+
+// True when the definition is a geocentric CRS (X, Y, Z from the earth's
+// centre; also bound to WGS 84): its points have three coordinates. False
+// for null. As cheap as isLatLong.
+inline bool isGeocentric(const void* definition) {
+    return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->geocentric;
+}
+
+// False when the definition has no horizontal part, as a vertical CRS (a
+// height system: "+vunits=m") has none; such a definition cannot be the
+// primary CRS of a point. False for null. As cheap as isLatLong.
+inline bool hasHorizontalPart(const void* definition) {
+    return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->horizontal;
 }
 
 // Transforms one point from source to target, easting or longitude first,

@@ -3,6 +3,7 @@
 // createFromCode (owned by the caller) or null for a text not of its syntax;
 // whatever a parser made before failing is deleted. Every parser reads its
 // text once from the left, so its cost is linear in the text length.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/obhelpers/Exception.h>
 
+#include "crs/NoHorizontalPart.h"
 #include "identifiers/ClientVariants.h"
 #include "identifiers/OgcHttpUri.h"
 
@@ -143,6 +145,27 @@ bool readSimpleHttpUri(const std::string& text, std::string::size_type begin,
     return true;
 }
 
+// The smallest and the largest usable scale factor, 2^-511 and 2^511 (about
+// 1.5e-154 and 6.7e153): the reciprocal of a usable factor is usable, and
+// the ratio of any two, which a transformation between code-compatible CRSs
+// applies, is a finite normal double. Real factors (unit conversions such as
+// 0.001 or 3600) lie far inside.
+const double minScaleFactor = std::ldexp(1.0, -511);
+const double maxScaleFactor = std::ldexp(1.0, 511);
+
+// The scale factor of a text-form field: a number (ConversionError when the
+// text is none) that is finite, positive and usable (ConversionError when it
+// is not: 0 would put every point on the origin, a factor whose reciprocal
+// or ratio overflows or underflows gives no point back).
+double readScaleFactor(const std::string& text) {
+    const double factor = ObHelpers::convertTextToNumeric<double>(text);
+    if (!(factor >= minScaleFactor && factor <= maxScaleFactor)) {
+        throw ObHelpers::ConversionError("Scale factor '" + text +
+                                         "' is not a positive number from 2^-511 to 2^511");
+    }
+    return factor;
+}
+
 } // namespace
 
 Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
@@ -161,15 +184,25 @@ Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
         text = &canonical;
     }
 
-    CrsPtr crs(createFromURN(*text));
-    if (!crs) {
-        crs.reset(createFromGML(*text));
-    }
-    if (!crs) {
-        crs.reset(createFromEPSG(*text, true));
-    }
-    if (!crs) {
-        crs.reset(createFromCrsURN_WFS_1_1(*text));
+    CrsPtr crs;
+    try {
+        crs.reset(createFromURN(*text));
+        if (!crs) {
+            crs.reset(createFromGML(*text));
+        }
+        if (!crs) {
+            crs.reset(createFromEPSG(*text, true));
+        }
+        if (!crs) {
+            crs.reset(createFromCrsURN_WFS_1_1(*text));
+        }
+    } catch (const NoHorizontalPart&) {
+        // A code that can only be a compound CRS's second member is a CRS
+        // this factory cannot offer as such.
+        if (throwIfUnavailable) {
+            throw;
+        }
+        return Crs(0);
     }
     if (!crs) {
         if (throwIfUnavailable) {
@@ -423,10 +456,10 @@ AbstractCrs* CrsCreator::createFromSpecialTextFormat(const std::string& text) co
         crs->setAxisOrderEastNorthOrLonLat(fieldText(1) == "EN");
     }
     if (fields.size() > 2) {
-        crs->setPrimaryScaleFactor(ObHelpers::convertTextToNumeric<double>(fieldText(2)));
+        crs->setPrimaryScaleFactor(readScaleFactor(fieldText(2)));
     }
     if (fields.size() > 3) {
-        crs->setSecCompoundScaleFactor(ObHelpers::convertTextToNumeric<double>(fieldText(3)));
+        crs->setSecCompoundScaleFactor(readScaleFactor(fieldText(3)));
     }
     if (fields.size() < 3) {
         crs.reset();

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
+#include "support/TempDir.h"
 
 namespace Terravex {
 namespace test {
@@ -321,6 +325,135 @@ TEST_F(BoundsTransformTest, NoPointTransformedThrowsAndLeavesTheBox) {
                  Misconfigured);
     EXPECT_THROW(source->transformBoundsTo(nullptr, box[0], box[1], box[2], box[3]), Misconfigured);
     EXPECT_EQ(box, before);
+}
+
+// A geographic box that reaches past a pole keeps the band up to the pole
+// (the ring's points beyond it fail, and with 21 points per edge a box to
+// latitude 91 would end at 82.73), a box that holds a pole gives it back
+// exactly, and where the source's ring goes round the pole, all longitudes.
+// proj_trans_bounds hands latitudes past a pole back as given (91 from 4326
+// to 4258), so the geographic cases are checked against their own answers;
+// it agrees on the polar stereographic ones.
+class BoundsAtPolesTest : public BoundsTransformTest {
+protected:
+    void SetUp() override {
+        BoundsTransformTest::SetUp();
+        std::ifstream fixtureFile(projFixtureDir() + "/epsg");
+        std::stringstream text;
+        text << fixtureFile.rdbuf()
+             << "<3995> +proj=stere +lat_0=90 +lat_ts=71 +lon_0=0 +x_0=0 +y_0=0 +datum=WGS84 "
+                "+units=m +no_defs +type=crs <>\n"
+             << "<3031> +proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +datum=WGS84 "
+                "+units=m +no_defs +type=crs <>\n";
+        directory.write("epsg", text.str());
+        projadapter::setSearchPath(directory.str());
+    }
+
+    TempDir directory;
+};
+
+TEST_F(BoundsAtPolesTest, BoxesReachingOrHoldingAPoleKeepIt) {
+    static const struct {
+        const char* label;
+        CrsSpec source;
+        CrsSpec target;
+        Box box;
+        Box expected;
+        double tolerance;
+    } cases[] = {
+        {"past both poles, to another datum",
+         {4326, false, 1},
+         {4258, false, 1},
+         {-91, 0, 91, 10},
+         {-90, 0, 90, 10},
+         1e-9},
+        {"past both poles, on the shortcut",
+         {4326, false, 1},
+         {4326, true, 1},
+         {-91, 0, 91, 10},
+         {0, -90, 10, 90},
+         1e-9},
+        {"just past the north pole",
+         {4326, false, 1},
+         {4258, false, 1},
+         {85, 0, 90.000001, 10},
+         {85, 0, 90, 10},
+         1e-9},
+        {"past the north pole around longitude 0",
+         {4326, true, 1},
+         {4258, true, 1},
+         {-5, 80, 5, 95},
+         {-5, 80, 5, 90},
+         1e-9},
+        {"past the south pole in arc seconds",
+         {4326, false, 3600},
+         {4258, true, 1},
+         {-95 * 3600.0, 0, -80 * 3600.0, 36000},
+         {0, -90, 10, -80},
+         1e-9},
+        {"polar stereographic around the north pole",
+         {3995, true, 1},
+         {4326, true, 1},
+         {-2e6, -2e6, 2e6, 2e6},
+         {-180, 64.386, 180, 90},
+         0.001},
+        {"polar stereographic around the south pole",
+         {3031, true, 1},
+         {4326, false, 1},
+         {-2e6, -2e6, 2e6, 2e6},
+         {-90, -180, -64.386, 180},
+         0.001},
+        {"polar stereographic, the pole on the western edge",
+         {3995, true, 1},
+         {4326, true, 1},
+         {0, -2e6, 2e6, 2e6},
+         {0, 64.386, 180, 90},
+         0.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Box box = transformed(*make(c.source), *make(c.target), c.box);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(box[i], c.expected[i], c.tolerance);
+        }
+        // A pole comes back exactly.
+        for (const int i : {0, 1, 2, 3}) {
+            if (std::fabs(c.expected[i]) == 90.0) {
+                EXPECT_EQ(box[i], c.expected[i]) << i;
+            }
+        }
+    }
+    // On the polar stereographic boxes PROJ agrees.
+    const std::unique_ptr<Proj4Crs> wgs84 = make({4326, true, 1});
+    for (const auto& polar : {std::make_pair(3995u, Box{-2e6, -2e6, 2e6, 2e6}),
+                              std::make_pair(3031u, Box{-2e6, -2e6, 2e6, 2e6}),
+                              std::make_pair(3995u, Box{0, -2e6, 2e6, 2e6})}) {
+        const std::unique_ptr<Proj4Crs> source = make({polar.first, true, 1});
+        Box proj;
+        ASSERT_TRUE(projBounds(*source, *wgs84, polar.second, 21, proj));
+        const Box ours = transformed(*source, *wgs84, polar.second);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(ours[i], proj[i], 1e-9 * std::max(1.0, std::fabs(proj[i])));
+        }
+    }
+}
+
+TEST_F(BoundsTransformTest, BoundsBeyondTheRangeOfDoublesFailAndLeaveTheBox) {
+    const std::unique_ptr<Proj4Crs> source = make({25832, true, 1});
+    const std::unique_ptr<Proj4Crs> target = make({4326, true, 1e307});
+    Box box{400000, 5400000, 600000, 5600000};
+    const Box before = box;
+    EXPECT_THROW(source->transformBoundsTo(target.get(), box[0], box[1], box[2], box[3]),
+                 TransExecException);
+    EXPECT_EQ(box, before);
+    // On the shortcut too.
+    const std::unique_ptr<Proj4Crs> wgs84 = make({4326, true, 1});
+    box = {0, 40, 10, 50};
+    EXPECT_THROW(wgs84->transformBoundsTo(target.get(), box[0], box[1], box[2], box[3]),
+                 TransExecException);
+    EXPECT_EQ(box, (Box{0, 40, 10, 50}));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Definitions that PROJ 9.1 does not transform as they state when it is
+// Geocentric CRSs, which take and give three coordinates only, and
+// definitions that PROJ 9.1 does not transform as they state when it is
 // handed them as they are: axes counted southwards and westwards
 // ("+axis=swu", which PROJ keeps in that order), and geocentric CRSs with a
 // datum shift (whose "+towgs84" PROJ leaves out). Each case against PROJ's
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <terravex/crs/Proj4Crs.h>
+#include <terravex/errors/TransformationException.h>
 
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
@@ -30,7 +32,8 @@ const char* const epsgFile =
     "+no_defs +type=crs <>\n"
     "<4475> +proj=longlat +ellps=intl +towgs84=-381.788,-57.501,-256.673,0,0,0,0 +no_defs "
     "+type=crs <>\n"
-    "<4978> +proj=geocent +datum=WGS84 +units=m +no_defs +type=crs <>\n";
+    "<4978> +proj=geocent +datum=WGS84 +units=m +no_defs +type=crs <>\n"
+    "<4979> +proj=longlat +datum=WGS84 +no_defs +type=crs <>\n";
 
 class DefinitionRoutesTest : public ::testing::Test {
 protected:
@@ -116,6 +119,45 @@ TEST_F(DefinitionRoutesTest, TransformAsProjDoesOnTheEpsgCodes) {
         }
         EXPECT_NEAR(x, c.out[0], c.tolerance);
         EXPECT_NEAR(y, c.out[1], c.tolerance);
+    }
+}
+
+// A geocentric point has three coordinates: a 2D point to or from a
+// geocentric CRS would lose its height going in and its Z coming out, so
+// the call is refused, on a single point and a batch (with or without
+// results) alike, before any point changes; 3D calls go through.
+TEST_F(DefinitionRoutesTest, TwoDimensionalPointsToOrFromGeocentricCrsAreRefused) {
+    static const struct {
+        unsigned int from, to;
+        double x, y;
+    } cases[] = {
+        {4979, 4978, 8, 50}, // the 3D geographic CRS
+        {4978, 4326, 4081678, 573637},
+        {4473, 4978, 4387521.4159, 4410228.4868},
+        {4326, 4473, -12.8, 45.15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        const auto from = make(c.from);
+        const auto to = make(c.to);
+        double x = c.x, y = c.y;
+        try {
+            from->transformTo(to.get(), x, y);
+            ADD_FAILURE() << "transformed to " << x << " " << y;
+        } catch (const TransExecException& e) {
+            EXPECT_NE(std::string(e.what()).find("pass z"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(c.x, x);
+        EXPECT_EQ(c.y, y);
+        double xs[] = {c.x, c.x}, ys[] = {c.y, c.y};
+        int results[] = {-7, -7};
+        EXPECT_THROW(from->transformTo(to.get(), 2, xs, ys, 1, results), TransExecException);
+        EXPECT_THROW(from->transformTo(to.get(), 2, xs, ys, 1), TransExecException);
+        EXPECT_EQ(c.x, xs[1]);
+        EXPECT_EQ(c.y, ys[1]);
+        double z = 0.0;
+        from->transformTo(to.get(), x, y, z);
+        EXPECT_NE(c.x, x);
     }
 }
 

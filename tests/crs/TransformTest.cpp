@@ -433,6 +433,62 @@ TEST_F(TransformTest, PointsOutsideTheDomainFailAndStayAsTheyWere) {
     }
 }
 
+// A scale factor can carry a finite point beyond the range of doubles: such
+// a result fails as a point outside the domain does, on the direct path, the
+// virtual steps and the batch alike, and the point stays as it was; a point
+// of the same pair whose result is finite still goes through.
+TEST_F(TransformTest, ResultsBeyondTheRangeOfDoublesFailOnEveryPath) {
+    static const struct Case {
+        const char* what;
+        unsigned int source, target;
+        double targetScale;
+        double good[2], bad[2]; // longitude, latitude
+    } cases[] = {
+        {"on the shortcut", 4326, 4326, 1e307, {1, 2}, {10, 50}},
+        {"through PROJ", 4326, 25832, 1e302, {9, 1}, {9, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto source = make(c.source, 0, true);
+        const auto target = make(c.target, 0, true, c.targetScale);
+        const DerivedProj4Crs virtualSource(fixture.creator, fixture.transformer, c.source, 0,
+                                            true);
+        const AbstractCrs* const sources[] = {source.get(), &virtualSource};
+        for (const AbstractCrs* const from : sources) {
+            SCOPED_TRACE(from == source.get() ? "direct" : "virtual");
+            double x = c.good[0], y = c.good[1];
+            from->transformTo(target.get(), x, y);
+            EXPECT_TRUE(std::isfinite(x) && std::isfinite(y));
+            x = c.bad[0];
+            y = c.bad[1];
+            try {
+                from->transformTo(target.get(), x, y);
+                ADD_FAILURE() << "transformed to " << x << " " << y;
+            } catch (const TransExecException& e) {
+                EXPECT_EQ(std::string("Invalid coordinate"), e.what());
+            }
+            EXPECT_EQ(c.bad[0], x);
+            EXPECT_EQ(c.bad[1], y);
+        }
+        // A batch: the point fails alone with results, and without them the
+        // call throws with every point put back.
+        std::vector<double> x{c.good[0], c.bad[0], c.good[0]};
+        std::vector<double> y{c.good[1], c.bad[1], c.good[1]};
+        std::vector<int> results(3, -7);
+        source->transformTo(target.get(), 3, x.data(), y.data(), 1, results.data());
+        EXPECT_EQ((std::vector<int>{0, projadapter::invalidCoordinate, 0}), results);
+        EXPECT_EQ(c.bad[0], x[1]);
+        EXPECT_EQ(c.bad[1], y[1]);
+        EXPECT_TRUE(std::isfinite(x[2]) && std::isfinite(y[2]));
+        x = {c.good[0], c.bad[0]};
+        y = {c.good[1], c.bad[1]};
+        EXPECT_THROW(source->transformTo(target.get(), 2, x.data(), y.data(), 1),
+                     TransExecException);
+        EXPECT_EQ((std::vector<double>{c.good[0], c.bad[0]}), x);
+        EXPECT_EQ((std::vector<double>{c.good[1], c.bad[1]}), y);
+    }
+}
+
 TEST_F(TransformTest, CrsWithoutDefinitionThrowsMisconfiguredAndRestoresThePoint) {
     const std::unique_ptr<AbstractCrs> defaultCrs(fixture.creator.createDefault());
     const auto wgs = make(4326, 0, false, 2.0);

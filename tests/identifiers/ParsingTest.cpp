@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <terravex/obhelpers/Conversion.h>
+
 #include "FakeCreator.h"
 
 namespace Terravex {
@@ -511,6 +513,36 @@ TEST_F(TextFormTest, UnknownNamesAndBadScaleFactorsThrowAndLeaveNothingBehind) {
                       std::string("convertTextToNumeric: Value '") + c.quoted + "'");
         }
         EXPECT_EQ(liveOutsidePool(), 0);
+    }
+}
+
+// A factor that reads as a number but gives no usable point (none at all,
+// every point on the origin, or beyond the range of doubles once divided
+// out) is refused as an unreadable one is; the usable range runs from
+// 2^-511 to 2^511 (about 1.5e-154 to 6.7e153).
+TEST_F(TextFormTest, UnusableScaleFactorsAreRefused) {
+    configure("EPSG:4326", 4326);
+    static const char* const refused[] = {
+        "0",   "-0",  "0.0",    "-1",     "-0.5",  "1e-300", "1e300",
+        "inf", "nan", "1e-400", "5e-324", "1e309", "1e-155", "1e154",
+    };
+    for (const char* const factor : refused) {
+        for (const std::string& text :
+             {std::string("EPSG:4326;EN;") + factor, std::string("EPSG:4326;EN;1;") + factor}) {
+            SCOPED_TRACE(text);
+            EXPECT_THROW(std::unique_ptr<AbstractCrs>(creator->createFromSpecialTextFormat(text)),
+                         ConversionError);
+            EXPECT_EQ(liveOutsidePool(), 0);
+        }
+    }
+    for (const char* const factor : {"1e-150", "1e150", "0.000001", "3600"}) {
+        SCOPED_TRACE(factor);
+        const std::string text = std::string("EPSG:4326;EN;") + factor + ";" + factor;
+        std::unique_ptr<AbstractCrs> crs(creator->createFromSpecialTextFormat(text));
+        ASSERT_NE(crs, nullptr);
+        const double expected = ObHelpers::convertTextToNumeric<double>(factor);
+        EXPECT_EQ(crs->getPrimaryScaleFactor(), expected);
+        EXPECT_EQ(crs->getSecCompoundScaleFactor(), expected);
     }
 }
 

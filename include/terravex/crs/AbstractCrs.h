@@ -156,15 +156,19 @@ public:
     /// of this CRS on the way in, of target on the way out; degrees for
     /// geographic CRSs).
     /// @throws Misconfigured for a CRS without PROJ definition.
-    /// @throws TransExecException when PROJ fails or the point lies outside
+    /// @throws TransExecException when PROJ fails, the point lies outside
     ///         this CRS's domain (a coordinate not finite, a geographic
-    ///         latitude beyond 90 degrees); the point is then left as it was.
+    ///         latitude beyond 90 degrees), its result is not finite (a scale
+    ///         factor can carry it beyond the doubles), or this CRS or target
+    ///         is geocentric (a geocentric point needs its z); the point is
+    ///         then left as it was.
     void transformTo(const AbstractCrs* const target, double& x, double& y) const;
     /// The same for a three-dimensional point; z is scaled by the compound
     /// scale factors and must be finite.
     /// @throws Misconfigured for a CRS without PROJ definition.
-    /// @throws TransExecException when PROJ fails or the point lies outside
-    ///         this CRS's domain; the point is then left as it was.
+    /// @throws TransExecException when PROJ fails, the point lies outside
+    ///         this CRS's domain or its result is not finite; the point is
+    ///         then left as it was.
     void transformTo(const AbstractCrs* const target, double& x, double& y, double& z) const;
 
     /// Batch transformation: count points in place from this CRS to target,
@@ -173,10 +177,12 @@ public:
     /// and is at least 1, so interleaved coordinates work too (x = xy,
     /// y = xy + 1, stride 2). With results (an array of count ints, one per
     /// point), results[i] becomes 0 for a transformed point and PROJ's non-zero
-    /// error number for a point PROJ cannot transform, which is left as it
-    /// was.
+    /// error number for a point PROJ cannot transform (or whose result is
+    /// not finite), which is left as it was.
     /// @throws TransExecException without results, for the first point that
-    ///         fails, after every point has been put back as it was.
+    ///         fails, after every point has been put back as it was; with
+    ///         or without results, with no point changed, when this CRS or
+    ///         target is geocentric (a geocentric point needs its z).
     /// @throws Misconfigured, with no point changed, for a CRS without PROJ
     ///         definition.
     /// @throws ObHelpers::UnexpectedException for stride 0.
@@ -203,8 +209,11 @@ public:
     /// maximum is a box across the antimeridian. For a geographic target a
     /// box across the antimeridian comes back with its longitude minimum
     /// above its maximum, and a box around a pole reaches latitude 90 (-90)
-    /// with longitudes -180 to 180. Code-compatible CRSs map the two corners
-    /// exactly, unless one lies beyond a pole. The box is left as it was on
+    /// with longitudes -180 to 180; a box that reaches a pole (on its edge)
+    /// reaches it too, with the longitudes of its edges. A geographic box
+    /// past a pole counts up to the pole: its points beyond are put on it.
+    /// Code-compatible CRSs map the two corners exactly, unless one lies
+    /// beyond a pole. The box is left as it was on
     /// every exception.
     /// @param target the CRS to transform the box to.
     /// @param minX, minY, maxX, maxY the box, in this CRS's axis order and
@@ -216,7 +225,9 @@ public:
     ///         a minimum above its maximum (but a geographic source's
     ///         longitude) and densifyPoints outside 0 to 10000.
     /// @throws Misconfigured for a CRS without PROJ definition.
-    /// @throws TransExecException when no point can be transformed.
+    /// @throws TransExecException when no point can be transformed, when a
+    ///         bound is not finite in target's scale, and when this CRS or
+    ///         target is geocentric (a box has no z).
     void transformBoundsTo(const AbstractCrs* target, double& minX, double& minY, double& maxX,
                            double& maxY, int densifyPoints = 21) const;
 

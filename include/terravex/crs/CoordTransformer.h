@@ -37,10 +37,11 @@ public:
     /// the result is PROJ's own to the bit (what proj_trans gives on the
     /// caller's degrees with PROJ's operation for the two definitions).
     /// @throws Misconfigured for a CRS without PROJ definition.
-    /// @throws TransExecException when PROJ fails, or for a point outside the
+    /// @throws TransExecException when PROJ fails, for a point outside the
     ///         source's domain (a coordinate not finite, a geographic latitude
     ///         beyond 90 degrees once the axis order and scale factor are
-    ///         applied).
+    ///         applied), for a result that is not finite, and for a 2D point
+    ///         (z null) to or from a geocentric CRS through PROJ.
     /// On any exception the coordinates are left as they were before the call.
     void transformTo(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
                      double& y, double* z) const;
@@ -56,7 +57,9 @@ public:
     /// failed point is left as it was. Without results the first failure
     /// throws TransExecException with PROJ's text after every point has been
     /// put back as it was: all or nothing.
-    /// @throws TransExecException without results, as above.
+    /// @throws TransExecException without results, as above; also with
+    ///         them, no point changed, for 2D points (z null) to or from a
+    ///         geocentric CRS through PROJ.
     /// @throws Misconfigured (before any point changes) for a CRS without
     ///         PROJ definition.
     /// @throws ObHelpers::UnexpectedException for stride 0.

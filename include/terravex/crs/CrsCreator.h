@@ -61,7 +61,9 @@ public:
     /// Unresolved: CrsUnknownSyntaxOrAlias with throwIfUnavailable, else an
     /// empty handle. With onlyConfigured, a CRS the configuration does not
     /// offer gives CrsNotConfigured (or an empty handle). Code 0 is no EPSG
-    /// code: every parser gives null for a text whose primary code is 0.
+    /// code: every parser gives null for a text whose primary code is 0. A
+    /// primary code whose definition has no horizontal part (a vertical CRS)
+    /// gives Misconfigured with throwIfUnavailable, else an empty handle.
     /// @throws CrsUnknownSyntaxOrAlias, CrsNotConfigured with
     ///         throwIfUnavailable, as above.
     /// @throws ObHelpers::ConversionError from an OGC URN whose code is not a
@@ -92,7 +94,10 @@ public:
     /// than three fields give null.
     /// @throws CrsNotConfigured for a name the configuration does not offer.
     /// @throws ObHelpers::ConversionError for a scale factor that is not a
-    ///         number.
+    ///         number, or not one from 2^-511 to 2^511 (about 1.5e-154 to
+    ///         6.7e153: zero, negative and non-finite factors are none; in
+    ///         that range a factor's reciprocal and the ratio of two factors
+    ///         are finite normal doubles).
     /// @throws FatalSubsystemError ("114").
     virtual AbstractCrs* createFromSpecialTextFormat(const std::string& text) const;
     /// OGC URN body from startPos on ("def:crs:EPSG:version:code", compound

@@ -15,7 +15,9 @@ namespace Terravex {
 class TERRAVEX_API Proj4Crs : public AbstractCrs {
 public:
     /// Builds the CRS and binds it with setCode(primary, secondary, epsgDefaults).
-    /// @throws Misconfigured when PROJ cannot initialise the primary code.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code,
+    ///         or when its definition has no horizontal part (a vertical
+    ///         CRS is only the second member of a compound CRS).
     Proj4Crs(const CrsCreator& creator, const CoordTransformer& transformer, unsigned int primary,
              unsigned int secondary, bool epsgDefaults);
     /// Copies every field; the copy shares the PROJ definition.
@@ -42,14 +44,18 @@ public:
     /// and binds the PROJ definition of the primary code, created once per
     /// code and process (none for code 0); with epsgDefaults also the EPSG
     /// axis order and the dimensions.
-    /// @throws Misconfigured when PROJ cannot initialise the primary code.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code,
+    ///         or when its definition has no horizontal part (a vertical
+    ///         CRS is only the second member of a compound CRS).
     void setCode(unsigned int primary, unsigned int secondary, bool epsgDefaults) override;
     /// The axis order of the axis-order file for the primary code;
     /// easting/longitude first for a code it does not list.
     void setEpsgStandardAxisOrder() override;
     /// setCode without EPSG defaults, then the axis order and both scale
     /// factors.
-    /// @throws Misconfigured when PROJ cannot initialise the primary code.
+    /// @throws Misconfigured when PROJ cannot initialise the primary code,
+    ///         or when its definition has no horizontal part (a vertical
+    ///         CRS is only the second member of a compound CRS).
     void setCustomProperties(unsigned int primary, unsigned int secondary,
                              bool axisOrderEastNorthOrLonLat, double primaryScaleFactor,
                              double secCompoundScaleFactor) override;
