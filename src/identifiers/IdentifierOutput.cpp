@@ -97,14 +97,23 @@ bool identifiers::isAxisOrderNamed(const AbstractCrs& crs) {
 
 std::string identifiers::epsgHttpUri(bool https, const std::string& version, unsigned int primary,
                                      unsigned int secondary) {
-    const std::string scheme = https ? "https://" : "http://";
-    const std::string member = scheme + OGC_HTTP_URI_SIMPLE_PATH + version + "/";
-    const std::string simple = member + ObHelpers::convertNumericToText(primary);
+    // Built in one buffer: the name cache builds this key on a lookup.
+    const char* const scheme = https ? "https://" : "http://";
+    std::string uri;
+    uri.reserve(secondary == 0 ? 64 : 192);
+    const auto appendMember = [&](unsigned int code) {
+        uri.append(scheme).append(OGC_HTTP_URI_SIMPLE_PATH).append(version).append("/");
+        uri.append(ObHelpers::convertNumericToText(code));
+    };
     if (secondary == 0) {
-        return simple;
+        appendMember(primary);
+        return uri;
     }
-    return scheme + OGC_HTTP_URI_COMPOUND_PATH + simple + OGC_HTTP_URI_SECOND_MEMBER + member +
-           ObHelpers::convertNumericToText(secondary);
+    uri.append(scheme).append(OGC_HTTP_URI_COMPOUND_PATH);
+    appendMember(primary);
+    uri.append(OGC_HTTP_URI_SECOND_MEMBER);
+    appendMember(secondary);
+    return uri;
 }
 
 std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
