@@ -4,7 +4,8 @@
 // CRS). Prints the ratio and the heap allocations per call of each; a hit
 // is to allocate nothing and cost under 100 ns. Name-cache hits with 5 and
 // with 500 configured CRSs (codes of the full PROJ directory, FullProjDir.h),
-// which are to cost the same, under 40 ns. Also reading a configuration
+// which are to cost the same, under 40 ns. HTTP URIs of a configuration
+// answering them: a key, and a version without key. Also reading a configuration
 // document of 100,000 distinct records, which is to take under 1 s.
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,21 @@ Terravex::CrsConfig& configured() {
     return *config;
 }
 
+// The same CRSs as configured(), answering OGC HTTP URIs.
+Terravex::CrsConfig& answeringUris() {
+    static const std::unique_ptr<Terravex::CrsConfig> config = [] {
+        std::unique_ptr<Terravex::CrsConfig> made(Terravex::CrsConfig::createConfigFromId("proj4"));
+        made->setConfigProperty("Proj4ConfigDir", projDirectory());
+        made->setConfigProperty("AcceptOgcHttpUri", "true");
+        std::istringstream in(
+            "<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS></CrsConfiguration>");
+        made->configure(in);
+        made->init();
+        return made;
+    }();
+    return *config;
+}
+
 Terravex::CrsConfig& unconfigured() {
     static const std::unique_ptr<Terravex::CrsConfig> config = makeConfig("<CrsConfiguration/>");
     return *config;
@@ -159,12 +175,13 @@ void BM_NameCacheHit(benchmark::State& state) {
 }
 BENCHMARK(BM_NameCacheHit)->ArgName("crs")->Arg(5)->Arg(500)->Unit(benchmark::kNanosecond);
 
-void resolve(benchmark::State& state, const Terravex::CrsCreator& creator) {
+void resolve(benchmark::State& state, const Terravex::CrsCreator& creator,
+             const std::string& requested = REQUESTED) {
     // Warm up: PROJ definitions are made once per code and process.
-    benchmark::DoNotOptimize(creator.createFromName(REQUESTED, true, false).get());
+    benchmark::DoNotOptimize(creator.createFromName(requested, true, false).get());
     const long before = allocationCount.load();
     for (auto _ : state) {
-        Terravex::Crs crs = creator.createFromName(REQUESTED, true, false);
+        Terravex::Crs crs = creator.createFromName(requested, true, false);
         benchmark::DoNotOptimize(crs.get());
     }
     state.counters["allocs_per_call"] = static_cast<double>(allocationCount.load() - before) /
@@ -175,6 +192,19 @@ void BM_ConfiguredNameCacheHit(benchmark::State& state) {
     resolve(state, configured().getCreator());
 }
 BENCHMARK(BM_ConfiguredNameCacheHit)->Unit(benchmark::kNanosecond);
+
+// An HTTP URI of a configured CRS: its key (version 0), and a version that
+// has no key, answered by reading the version and looking up the key of
+// version 0.
+void BM_HttpUriHit(benchmark::State& state) {
+    resolve(state, answeringUris().getCreator(), "http://www.opengis.net/def/crs/EPSG/0/4326");
+}
+BENCHMARK(BM_HttpUriHit)->Unit(benchmark::kNanosecond);
+
+void BM_VersionedHttpUriAnswer(benchmark::State& state) {
+    resolve(state, answeringUris().getCreator(), "http://www.opengis.net/def/crs/EPSG/9.8.15/4326");
+}
+BENCHMARK(BM_VersionedHttpUriAnswer)->Unit(benchmark::kNanosecond);
 
 void BM_UnconfiguredParseAndCreate(benchmark::State& state) {
     resolve(state, unconfigured().getCreator());
