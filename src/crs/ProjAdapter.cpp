@@ -45,9 +45,10 @@ const char* const definitionFileName = "epsg";
 // which is made once per pair; only an object PROJ read from an init file
 // itself is kept, as it might read another file another time.
 struct Definition : DefinitionFacts {
-    Definition(std::string text, PJ* crs, bool latLong, bool northFirst, std::string twinText)
-        : DefinitionFacts{latLong}, text(std::move(text)), crs(crs), northFirst(northFirst),
-          twinText(std::move(twinText)) {}
+    Definition(std::string text, PJ* crs, bool latLong, bool geocentric, bool northFirst,
+               std::string twinText)
+        : DefinitionFacts{latLong, geocentric}, text(std::move(text)), crs(crs),
+          northFirst(northFirst), twinText(std::move(twinText)) {}
     std::string text;     // the PROJ string it was created from
     PJ* crs;              // PROJ's object, or null: made again from text
     bool northFirst;      // runsNorthFirst
@@ -864,12 +865,13 @@ void* createDefinition(unsigned int code) {
     // reset through an object of the context.
     proj_errno_reset(crs);
     OwnedObject object = owned(crs);
-    // Fetched once for the three facts.
+    // Fetched once for the four facts.
     OwnedObject part = owned(nullptr);
     const PJ* const horizontal = horizontalCrs(context, crs, part);
-    auto definition = std::make_unique<Definition>(text, nullptr, findLatLong(crs, horizontal),
-                                                   runsNorthFirst(context, horizontal),
-                                                   geographicTwinText(context, crs, horizontal));
+    auto definition = std::make_unique<Definition>(
+        text, nullptr, findLatLong(crs, horizontal),
+        horizontal != nullptr && proj_get_type(horizontal) == PJ_TYPE_GEOCENTRIC_CRS,
+        runsNorthFirst(context, horizontal), geographicTwinText(context, crs, horizontal));
     DefinitionFacts* const facts = definition.get();
     adapter.definitions.push_back(facts);
     if (text.compare(0, 6, "+init=") == 0) {

@@ -50,7 +50,8 @@ void* createDefinition(unsigned int code);
 // The part of a definition that is read without a call into the adapter:
 // every definition createDefinition hands out points to one of these.
 struct DefinitionFacts {
-    bool latLong; // what isLatLong answers
+    bool latLong;    // what isLatLong answers
+    bool geocentric; // what isGeocentric answers
 };
 
 // True when the definition is geographic (also when PROJ wraps it as a bound
@@ -58,6 +59,13 @@ struct DefinitionFacts {
 // at creation, so it is cheap and safe on any thread.
 inline bool isLatLong(const void* definition) {
     return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->latLong;
+}
+
+// True when the definition is geocentric (Cartesian X, Y, Z about the
+// earth's centre; also when bound for "+towgs84"); false for null. Cheap and
+// safe on any thread, as isLatLong.
+inline bool isGeocentric(const void* definition) {
+    return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->geocentric;
 }
 
 // Transforms one point from source to target, easting or longitude first,
