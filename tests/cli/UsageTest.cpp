@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include "ToolRunner.h"
 
 using clitest::lines;
@@ -134,6 +136,32 @@ TEST(Usage, DoubleDashEndsTheOptionsSoIdentifiersMayStartWithADash) {
             }
         }
         EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(Usage, OutputThatCannotBeWrittenFailsEveryCommandAlike) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string proj = projDir();
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"--version"},
+        {"resolve", "--help"},
+        {"transform", "--help"},
+        {"projdir", "--help"},
+        {"resolve", "--proj-dir", proj, "EPSG:4326"},
+        {"resolve", "--json", "--proj-dir", proj, "EPSG:4326"},
+        {"transform", "--proj-dir", proj, "EPSG:4326", "EPSG:3857"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", TERRAVEX_TOOL};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const RunResult run = clitest::runProgram("/bin/sh", shell, "50 8\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("cannot write output: No space left on device"));
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
     }
 }
 
