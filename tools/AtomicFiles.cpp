@@ -213,22 +213,50 @@ void commitTogether(const std::vector<AtomicFile*>& files) {
     removeKept();
 }
 
-void copyInto(const fs::path& source, const fs::path& directory) {
+std::unique_ptr<AtomicFile> copyInto(const fs::path& source, const fs::path& directory) {
     const std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(source.c_str(), "rb"), std::fclose);
     if (!in) {
         throw FileError("cannot read " + source.string() + ": " + std::strerror(errno));
     }
-    AtomicFile out(directory / source.filename());
+    auto out = std::make_unique<AtomicFile>(directory / source.filename());
     char chunk[65536];
     std::size_t n = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0) {
-        out.write(chunk, n);
+        out->write(chunk, n);
     }
     if (std::ferror(in.get())) {
         throw FileError("cannot read " + source.string());
     }
-    out.close();
-    out.commit();
+    out->close();
+    return out;
+}
+
+CreatedDirectories::CreatedDirectories(const fs::path& directory) {
+    std::error_code error;
+    fs::path path = fs::absolute(directory, error).lexically_normal();
+    if (!path.has_filename()) {
+        path = path.parent_path(); // "dir/" names dir
+    }
+    for (; !error && !path.empty(); path = path.parent_path()) {
+        std::error_code missing; // set for a path that does not exist
+        if (fs::symlink_status(path, missing).type() != fs::file_type::not_found) {
+            break;
+        }
+        created.push_back(path);
+        if (path == path.parent_path()) {
+            break;
+        }
+    }
+}
+
+CreatedDirectories::~CreatedDirectories() {
+    for (const fs::path& path : created) {
+        // rmdir removes only an empty directory: whatever else came into
+        // one meanwhile stays, and so do its parents.
+        if (rmdir(path.c_str()) != 0) {
+            break;
+        }
+    }
 }
 
 TemporaryFilesGuard::TemporaryFilesGuard() {
@@ -239,6 +267,9 @@ TemporaryFilesGuard::TemporaryFilesGuard() {
     action.sa_mask = cleanedSignalSet();
     for (std::size_t i = 0; i < std::size(cleanedSignals); ++i) {
         sigaction(cleanedSignals[i], &action, &previousActions[i]);
+        if (previousActions[i].sa_handler == SIG_IGN) {
+            sigaction(cleanedSignals[i], &previousActions[i], nullptr);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,11 +58,30 @@ private:
 void commitTogether(const std::vector<AtomicFile*>& files);
 
 // Copies the file source into directory under its own name, as an atomic
-// file. Throws FileError.
-void copyInto(const std::filesystem::path& source, const std::filesystem::path& directory);
+// file, closed and not yet committed. Throws FileError.
+std::unique_ptr<AtomicFile> copyInto(const std::filesystem::path& source,
+                                     const std::filesystem::path& directory);
+
+// The directories a run is about to create for directory (it and those of
+// its parents that do not exist yet), removed again when the guard ends
+// before keep() is called, each only if empty.
+class CreatedDirectories {
+public:
+    explicit CreatedDirectories(const std::filesystem::path& directory);
+    ~CreatedDirectories();
+    CreatedDirectories(const CreatedDirectories&) = delete;
+    CreatedDirectories& operator=(const CreatedDirectories&) = delete;
+
+    void keep() { created.clear(); }
+
+private:
+    std::vector<std::filesystem::path> created; // the deepest first
+};
 
 // While one lives, SIGINT, SIGTERM, SIGHUP and SIGXFSZ remove this
-// process's temporary files before ending it as they would have.
+// process's temporary files before ending it as they would have. A signal
+// ignored when it starts stays ignored (as under nohup, or SIGXFSZ ignored
+// so that a write beyond the file size limit fails instead).
 class TemporaryFilesGuard {
 public:
     TemporaryFilesGuard();

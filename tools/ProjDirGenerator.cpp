@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <proj.h>
 
@@ -312,6 +313,8 @@ std::size_t sum(const std::map<std::string, std::size_t>& counts) {
 ProjDirReport generateProjDirectory(const std::string& directory, unsigned int jobs,
                                     const ProgressFunction& progress) {
     const fs::path target(directory);
+    // A failed run leaves no directory it created.
+    CreatedDirectories created(target);
     prepareDirectory(target);
     sweepStaleTemporaryFiles(target);
     const TemporaryFilesGuard guard;
@@ -337,10 +340,15 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
         report.codes = entries.size();
         noteReplaced(definitions.target());
         noteReplaced(axisOrders.target());
-        // The grids first: no definition names a grid the directory lacks.
+        // The grids are committed with the two files, before them: no
+        // definition names a grid the directory lacks, and a failed run
+        // leaves no grid behind.
+        std::vector<std::unique_ptr<AtomicFile>> grids;
+        std::vector<AtomicFile*> files;
         for (const auto& grid : tally(entries, report)) {
             noteReplaced(target / grid.first);
-            copyInto(grid.second, target);
+            grids.push_back(copyInto(grid.second, target));
+            files.push_back(grids.back().get());
         }
         std::string axisText;
         for (const Entry& entry : entries) {
@@ -357,7 +365,10 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
         axisOrders.write(axisText);
         definitions.close();
         axisOrders.close();
-        commitTogether({&definitions, &axisOrders});
+        files.push_back(&definitions);
+        files.push_back(&axisOrders);
+        commitTogether(files);
+        created.keep();
     } catch (const FileError& e) {
         throw ProjDirError(e.what());
     }

@@ -82,11 +82,12 @@ using ProgressFunction =
     std::function<void(const char* stage, std::size_t done, std::size_t total)>;
 
 // Creates directory (and its parents) when missing and writes the files,
-// each under a temporary name first and renamed when complete, so a failed
-// or interrupted run leaves no partial file; the grid files come first, so
-// that no definition names a grid the directory lacks, and the two files
-// replace their earlier versions together. Temporary files that earlier
-// runs left behind are removed. jobs is the number of worker processes (at
+// each under a temporary name first; the grid files and the two files
+// replace their earlier versions together, once all are complete, the grids
+// first, so that no definition names a grid the directory lacks. A failed
+// run leaves the directory as it found it (a directory it created is
+// removed again), an interrupted one leaves none of its files. Temporary
+// files that earlier runs left behind are removed. jobs is the number of worker processes (at
 // least 1). Throws ProjDirError.
 ProjDirReport generateProjDirectory(const std::string& directory, unsigned int jobs,
                                     const ProgressFunction& progress = {});

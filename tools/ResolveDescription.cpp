@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CommandSupport.h"
+#include "crs/ProjAdapter.h"
 
 namespace tool {
 
@@ -29,6 +30,19 @@ Json form(const std::function<std::string()>& write) {
     }
 }
 
+// "geographic", "geocentric" or "projected": the kind of the primary CRS.
+// The library answers only whether a CRS is geographic; whether it is
+// geocentric is a fact of its PROJ definition.
+const char* kindOf(const Terravex::AbstractCrs& crs) {
+    if (crs.isGeographic()) {
+        return "geographic";
+    }
+    const auto* proj4 = dynamic_cast<const Terravex::Proj4Crs*>(&crs);
+    return proj4 != nullptr && Terravex::projadapter::isGeocentric(proj4->getProjDef())
+               ? "geocentric"
+               : "projected";
+}
+
 std::string text(const Json& value) {
     return value.is_null() ? std::string("(none)")
                            : printable(value.get<std::string>(), 1000, false);
@@ -46,6 +60,8 @@ const char* const RESOLVE_JSON_FIELDS = R"(With --json, one JSON object per iden
   dimension           2 or 3
   axisOrder           "EN" (easting/longitude first) or "NE"
   geographic          true for longitude/latitude coordinates (degrees)
+  kind                "geographic", "geocentric" (X, Y, Z about the earth's
+                      centre, metres) or "projected"
   alias               the CRS's alias ("" when none)
   urnVersion          the version the identifier carried ("" when none)
   cached              answered from the configuration's name cache
@@ -85,6 +101,7 @@ Json describeCrs(const Terravex::CrsConfig& config, const std::string& input,
     item["dimension"] = c.getDim();
     item["axisOrder"] = c.isAxisOrderEastNorthOrLonLat() ? "EN" : "NE";
     item["geographic"] = c.isGeographic();
+    item["kind"] = kindOf(c);
     item["alias"] = c.getAlias();
     item["urnVersion"] = c.getUrnVersion();
     item["cached"] = crs.isHoldingConst();
@@ -125,14 +142,16 @@ std::string renderDescription(const Json& item) {
         return out;
     }
     const bool en = item["axisOrder"] == "EN";
-    const bool geographic = item["geographic"].get<bool>();
+    const std::string kind = item["kind"].get<std::string>();
     line("primary code:", std::to_string(item["primaryCode"].get<unsigned>()));
     line("secondary code:", std::to_string(item["secondaryCode"].get<unsigned>()));
     line("dimension:", std::to_string(item["dimension"].get<unsigned>()));
-    line("axis order:", std::string(en ? "EN" : "NE") +
-                            (geographic ? (en ? " (longitude, latitude)" : " (latitude, longitude)")
-                                        : (en ? " (easting, northing)" : " (northing, easting)")));
-    line("kind:", geographic ? "geographic" : "projected");
+    line("axis order:",
+         std::string(en ? "EN" : "NE") +
+             (kind == "geographic"   ? (en ? " (longitude, latitude)" : " (latitude, longitude)")
+              : kind == "geocentric" ? (en ? " (X, Y, Z)" : " (Y, X, Z)")
+                                     : (en ? " (easting, northing)" : " (northing, easting)")));
+    line("kind:", kind);
     line("alias:", item["alias"].get<std::string>().empty() ? "(none)" : text(item["alias"]));
     line("configured:", std::string(item["configured"].get<bool>() ? "yes" : "no") +
                             (item["cached"].get<bool>() ? ", answered from the name cache" : ""));

@@ -178,10 +178,6 @@ int readNumbers(std::string_view line, double (&values)[4], int maxCount, const 
     p = skipBlanks(p, end);
     int count = 0;
     while (p != end) {
-        if (count == maxCount) {
-            reason = maxCount == 3 ? "more than three numbers" : "more than four numbers";
-            return 0;
-        }
         if (count > 0) {
             const char* afterBlanks = skipBlanks(p, end);
             bool separated = afterBlanks != p;
@@ -201,6 +197,12 @@ int readNumbers(std::string_view line, double (&values)[4], int maxCount, const 
                 reason = expected;
                 return 0;
             }
+        }
+        // Counted only once another number follows: blanks (and a CRLF
+        // file's carriage return) after the last one are no number.
+        if (count == maxCount) {
+            reason = maxCount == 3 ? "more than three numbers" : "more than four numbers";
+            return 0;
         }
         if (*p == '+' && p + 1 != end && *(p + 1) != '-') {
             ++p;

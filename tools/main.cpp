@@ -2,6 +2,9 @@
 // file of its own: its add function registers its options and a callback
 // that does the work; the callback ends with finishWith(status), throws
 // UsageError when it cannot start, and main turns both into the exit status.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -28,6 +31,18 @@ int reportUsageError(const std::string& message) {
 std::string versionText() {
     return std::string("terravex ") + Terravex::versionString() + " (PROJ " + proj_info().version +
            ")";
+}
+
+// What CLI11 printed (help, version) is in standard output's buffer: a
+// failure to write it fails the command as the subcommands' own output does.
+int exitAfterFlushing(int status) {
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || !std::cout) {
+        const int error = errno;
+        std::cerr << "terravex: cannot write output: " << std::strerror(error) << "\n";
+        return tool::EXIT_SOME_FAILED;
+    }
+    return status;
 }
 
 // "resolve, transform, ..." for a message.
@@ -60,7 +75,7 @@ int main(int argc, char** argv) {
             return e.get_exit_code();
         } catch (const CLI::ParseError& e) {
             if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-                return app.exit(e);
+                return exitAfterFlushing(app.exit(e));
             }
             if (argc > 1 && argv[1][0] != '-' && app.get_subcommands().empty()) {
                 return reportUsageError("unknown subcommand " +

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "ToolRunner.h"
@@ -347,6 +350,48 @@ TEST(Resolve, AcceptClientVariantsReadsTheLenientForms) {
         SCOPED_TRACE(item["input"].get<std::string>());
         EXPECT_EQ(item["ok"], false);
         EXPECT_EQ(item["error"]["code"], "zqCrsUnavailable");
+    }
+}
+
+TEST(Resolve, KindTellsGeographicGeocentricAndProjectedApart) {
+    // The fixture's definitions with geocentric ones added: plain, and bound
+    // to WGS 84 by a shift.
+    ScratchDir scratch;
+    std::ifstream fixture(projDir() + "/epsg");
+    std::ostringstream definitions;
+    definitions << fixture.rdbuf()
+                << "<4978> +proj=geocent +datum=WGS84 +units=m +no_defs +type=crs <>\n"
+                   "<4936> +proj=geocent +ellps=GRS80 +towgs84=0,0,0,0,0,0,0 +units=m +no_defs "
+                   "+type=crs <>\n";
+    scratch.write("epsg", definitions.str());
+    std::ifstream axisOrders(projDir() + "/epsg-axisorder.csv");
+    std::ostringstream axisText;
+    axisText << axisOrders.rdbuf();
+    scratch.write("epsg-axisorder.csv", axisText.str());
+
+    static const struct {
+        const char* input;
+        const char* kind;
+        const char* axisLine;
+    } cases[] = {
+        {"EPSG:4978", "geocentric", "EN (X, Y, Z)"},
+        {"EPSG:4936", "geocentric", "EN (X, Y, Z)"},
+        {"EPSG:4326", "geographic", "NE (latitude, longitude)"},
+        {"EPSG:4979", "geographic", "NE (latitude, longitude)"},
+        {"EPSG:25832", "projected", "EN (easting, northing)"},
+        {"urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783", "projected", "NE (northing, easting)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const clitest::RunResult json =
+            runTool({"resolve", "--json", "--proj-dir", scratch.path(), c.input});
+        ASSERT_EQ(json.status, 0) << json.err;
+        const Json item = Json::parse(json.out);
+        EXPECT_EQ(item["kind"], c.kind);
+        EXPECT_EQ(item["geographic"], std::string(c.kind) == "geographic");
+        const clitest::RunResult text = runTool({"resolve", "--proj-dir", scratch.path(), c.input});
+        EXPECT_THAT(text.out, HasSubstr(std::string("  kind:             ") + c.kind + "\n"));
+        EXPECT_THAT(text.out, HasSubstr(std::string("  axis order:       ") + c.axisLine + "\n"));
     }
 }
 

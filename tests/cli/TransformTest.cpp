@@ -225,6 +225,27 @@ TEST(Transform, BboxTransformsBoxesLineByLine) {
     EXPECT_THAT(err[2], StartsWith("terravex transform: line 6: zqUnexpectedException: Bounding "
                                    "box transformation: a minimum lies above its maximum"));
 
+    // Trailing blanks and the carriage returns of a CRLF file.
+    static const struct {
+        const char* line;
+        const char* err; // null: the box is written
+    } trailing[] = {
+        {"400000 5400000 600000 5600000\r", nullptr},
+        {"400000 5400000 600000 5600000 \t ", nullptr},
+        {"400000,5400000,600000,5600000 \r", nullptr},
+        {"400000 5400000 600000 5600000 1\r",
+         "terravex transform: line 1: not a box (more than four numbers): "
+         "'400000 5400000 600000 5600000 1\\x0d'\n"},
+    };
+    for (const auto& c : trailing) {
+        SCOPED_TRACE(c.line);
+        const RunResult crlf =
+            transform({"--bbox", "EPSG:25832", "EPSG:4326"}, std::string(c.line) + "\n");
+        EXPECT_EQ(crlf.status, c.err == nullptr ? 0 : 1);
+        EXPECT_EQ(crlf.out, c.err == nullptr ? box + "\n" : "");
+        EXPECT_EQ(crlf.err, c.err == nullptr ? "" : c.err);
+    }
+
     // Across the antimeridian: the longitude minimum above its maximum.
     const RunResult configured =
         transformConfigured({"--bbox", "--precision", "3", "EPSG:3857", "CRS:84"},
@@ -343,6 +364,12 @@ TEST(Transform, AcceptsBlanksTabsOrACommaBetweenNumbers) {
         {"50 8\r", 2, nullptr},
         {"50, 8, 100", 3, nullptr},
         {"50 8 100", 3, nullptr},
+        // Trailing blanks and the carriage return of a CRLF file, after
+        // two numbers as after three.
+        {"50 8 100\r", 3, nullptr},
+        {"50 8 100 \t", 3, nullptr},
+        {"50,8,100 \r", 3, nullptr},
+        {"50 8 1 2\r", 0, "not a point (more than three numbers): '50 8 1 2\\x0d'"},
         {"50,,8", 0, "not a point (expected \"x y\" or \"x y z\"): '50,,8'"},
         {"50 8,", 0, "not a point (no number after the comma): '50 8,'"},
         {"50;8", 0, "not a point (expected \"x y\" or \"x y z\"): '50;8'"},

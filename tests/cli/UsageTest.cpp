@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
 #include "ToolRunner.h"
 
 using clitest::lines;
@@ -85,6 +89,79 @@ TEST(Usage, SuccessAndHelpExitWithZero) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_THAT(run.out, HasSubstr(c.output));
+    }
+}
+
+TEST(Usage, DoubleDashEndsTheOptionsSoIdentifiersMayStartWithADash) {
+    // An alias is any text, also one that looks like an option.
+    ScratchDir scratch;
+    const std::string config = scratch.write("config.xml", R"(<CrsConfiguration>
+  <CRS mapToEpsgCode="4326">-wgs84</CRS>
+</CrsConfiguration>
+)");
+    const std::vector<std::string> common{"--proj-dir", projDir(), "--config", config};
+    const struct {
+        std::vector<std::string> args; // after the subcommand and the common options
+        int status;
+        std::vector<std::string> out; // resolve: the inputs, in order; transform: the lines
+        const char* err;              // a part of standard error
+    } cases[] = {
+        {{"--json", "--", "-wgs84"}, 0, {"-wgs84"}, ""},
+        {{"--json", "EPSG:4326", "--", "-wgs84", "--json", "--", "[EPSG:4326]"},
+         1,
+         {"EPSG:4326", "-wgs84", "--json", "--", "[EPSG:4326]"},
+         ""},
+        // CLI11 reads a dash before a digit as a negative number, not an option.
+        {{"--json", "EPSG:4326", "-4326"}, 1, {"EPSG:4326", "-4326"}, ""},
+        {{"--json", "EPSG:4326", "-wgs84"}, 2, {}, "unknown option -wgs84"},
+        {{"--json", "--"}, 2, {}, "ID is required"},
+        {{"transform", "--", "-wgs84", "EPSG:3857"}, 0, {"890555.926 6446275.841"}, ""},
+        {{"transform", "EPSG:4326", "--", "-wgs84"}, 0, {"50.00000000 8.00000000"}, ""},
+        {{"transform", "--", "EPSG:4326", "--bbox"}, 2, {}, "target CRS --bbox: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const bool resolve = c.args[0] != "transform";
+        std::vector<std::string> args{resolve ? "resolve" : "transform"};
+        args.insert(args.end(), common.begin(), common.end());
+        args.insert(args.end(), c.args.begin() + (resolve ? 0 : 1), c.args.end());
+        const RunResult run = runTool(args, "50 8\n");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        std::vector<std::string> out = lines(run.out);
+        if (resolve) {
+            out.clear();
+            for (const nlohmann::json& item : clitest::parseJsonLines<nlohmann::json>(run.out)) {
+                out.push_back(item["input"]);
+            }
+        }
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(Usage, OutputThatCannotBeWrittenFailsEveryCommandAlike) {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string proj = projDir();
+    const std::vector<std::string> cases[] = {
+        {"--help"},
+        {"--version"},
+        {"resolve", "--help"},
+        {"transform", "--help"},
+        {"projdir", "--help"},
+        {"resolve", "--proj-dir", proj, "EPSG:4326"},
+        {"resolve", "--json", "--proj-dir", proj, "EPSG:4326"},
+        {"transform", "--proj-dir", proj, "EPSG:4326", "EPSG:3857"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full", TERRAVEX_TOOL};
+        shell.insert(shell.end(), args.begin(), args.end());
+        const RunResult run = clitest::runProgram("/bin/sh", shell, "50 8\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err, HasSubstr("cannot write output: No space left on device"));
+        EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
     }
 }
 

@@ -1,5 +1,6 @@
 # Runs "terravex projdir" for one case and checks its outcome.
-#   -DCASE=generate|unwritable|usage|fullstdout -DTOOL=... -DCHECK=... -DWORK=scratch dir
+#   -DCASE=generate|unwritable|usage|fullstdout|filelimit -DTOOL=... -DCHECK=... -DWORK=scratch dir
+#   (filelimit: also -DGENERATED=the directory the generate case wrote -DBASH=bash)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -121,6 +122,74 @@ elseif(CASE STREQUAL "fullstdout")
     if(NOT status EQUAL 1 OR NOT err MATCHES "^terravex projdir: cannot write output: ")
         message(FATAL_ERROR "projdir into /dev/full exited with ${status}: ${err}")
     endif()
+elseif(CASE STREQUAL "filelimit")
+    # Writes that fail part way, as on a full disk: a file size limit above
+    # every grid the generation copies but below the size of "epsg", with
+    # SIGXFSZ ignored, so that writing "epsg" fails (EFBIG) after the grids.
+    # A failed run leaves the directory as it found it.
+    file(GLOB grids LIST_DIRECTORIES false "${GENERATED}/*")
+    list(FILTER grids INCLUDE REGEX "\\.(gsb|tif|gtx|dat|las|los)$")
+    set(largest 0)
+    foreach(grid IN LISTS grids)
+        file(SIZE "${grid}" size)
+        if(size GREATER largest)
+            set(largest ${size})
+        endif()
+    endforeach()
+    file(SIZE "${GENERATED}/epsg" epsgSize)
+    math(EXPR kib "${largest} / 1024 + 2")
+    math(EXPR limit "${kib} * 1024")
+    if(NOT grids OR NOT epsgSize GREATER limit)
+        message("skipped: no grid, or none smaller than epsg (${epsgSize} bytes)")
+        return()
+    endif()
+    list(GET grids 0 firstGrid)
+    get_filename_component(firstGrid "${firstGrid}" NAME)
+
+    function(run_limited target)
+        execute_process(COMMAND "${BASH}" -c "trap '' XFSZ; ulimit -f ${kib}; exec \"$0\" \"$@\""
+                                "${TOOL}" projdir "${target}" --jobs 4
+                        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(NOT status EQUAL 1 OR NOT err MATCHES "^terravex projdir: cannot write ${target}/epsg: File too large\n$")
+            message(FATAL_ERROR "projdir ${target} under a ${kib} KiB file size limit exited with ${status}: ${err}")
+        endif()
+        if(NOT out STREQUAL "")
+            message(FATAL_ERROR "output on stdout after a failure: ${out}")
+        endif()
+    endfunction()
+
+    # A directory the run creates, with its parent, is gone again.
+    run_limited("${WORK}/fresh/proj")
+    if(EXISTS "${WORK}/fresh")
+        file(GLOB_RECURSE left "${WORK}/fresh/*")
+        message(FATAL_ERROR "a failed run left ${WORK}/fresh: [${left}]")
+    endif()
+
+    # A directory with earlier files, one of them a grid the run writes,
+    # keeps exactly those.
+    set(earlier "${WORK}/earlier")
+    file(WRITE "${earlier}/epsg" "the earlier epsg\n")
+    file(WRITE "${earlier}/epsg-axisorder.csv" "4326;ne\n")
+    file(WRITE "${earlier}/${firstGrid}" "the earlier grid\n")
+    file(WRITE "${earlier}/notes.txt" "the user's notes\n")
+    foreach(name IN ITEMS epsg epsg-axisorder.csv ${firstGrid} notes.txt)
+        file(COPY_FILE "${earlier}/${name}" "${WORK}/content-${name}")
+    endforeach()
+    run_limited("${earlier}")
+    file(GLOB left RELATIVE "${earlier}" "${earlier}/*" "${earlier}/.*")
+    list(SORT left)
+    set(expected "epsg;epsg-axisorder.csv;${firstGrid};notes.txt")
+    list(SORT expected)
+    if(NOT left STREQUAL expected)
+        message(FATAL_ERROR "a failed run changed the files of ${earlier}: [${left}]")
+    endif()
+    foreach(name IN ITEMS epsg epsg-axisorder.csv ${firstGrid} notes.txt)
+        file(READ "${earlier}/${name}" actual)
+        file(READ "${WORK}/content-${name}" content)
+        if(NOT actual STREQUAL content)
+            message(FATAL_ERROR "a failed run changed ${earlier}/${name}: [${actual}]")
+        endif()
+    endforeach()
 elseif(CASE STREQUAL "usage")
     foreach(arguments "" "projdir" "projdir;a;b" "projdir;--jobs;0;x" "nosuchcommand" "projdir;--nosuchoption;x")
         run_tool(${arguments})
