@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "CommandSupport.h"
-#include "crs/ProjAdapter.h"
 
 namespace tool {
 
@@ -31,16 +30,12 @@ Json form(const std::function<std::string()>& write) {
 }
 
 // "geographic", "geocentric" or "projected": the kind of the primary CRS.
-// The library answers only whether a CRS is geographic; whether it is
-// geocentric is a fact of its PROJ definition.
 const char* kindOf(const Terravex::AbstractCrs& crs) {
     if (crs.isGeographic()) {
         return "geographic";
     }
     const auto* proj4 = dynamic_cast<const Terravex::Proj4Crs*>(&crs);
-    return proj4 != nullptr && Terravex::projadapter::isGeocentric(proj4->getProjDef())
-               ? "geocentric"
-               : "projected";
+    return proj4 != nullptr && proj4->isGeocentric() ? "geocentric" : "projected";
 }
 
 std::string text(const Json& value) {

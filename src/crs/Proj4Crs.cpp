@@ -54,6 +54,10 @@ bool Proj4Crs::isGeographic() const {
     return projadapter::isLatLong(projDef);
 }
 
+bool Proj4Crs::isGeocentric() const {
+    return projadapter::isGeocentric(projDef);
+}
+
 void Proj4Crs::setDimFromCodes() {
     if (primaryCode == 4979) {
         primaryDim = 3;

@@ -38,6 +38,11 @@ public:
     bool isCartesian() const override;
     /// PROJ's lat/long answer; false for a CRS without definition.
     bool isGeographic() const override;
+    /// Whether the primary CRS is geocentric (X, Y, Z in metres from the
+    /// earth's centre; also when bound to WGS 84 by a datum shift): its points
+    /// always have three coordinates. False for a CRS without definition.
+    /// Cheap and safe on any thread; throws nothing.
+    bool isGeocentric() const;
     /// 4979: three dimensions; a secondary code: two plus one; else two.
     void setDimFromCodes() override;
     /// Sets the codes and the identifier (kept as it was for primary code 0)
