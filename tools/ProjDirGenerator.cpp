@@ -357,7 +357,11 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
         axisOrders.write(axisText);
         definitions.close();
         axisOrders.close();
-        commitTogether({&definitions, &axisOrders});
+        // The axis-order file first: a running process that reads the pair
+        // between the two renames takes the new axis orders with the old
+        // definitions, and a code new in the pair only once its definition
+        // is there (the other way round it would keep the old axis order).
+        commitTogether({&axisOrders, &definitions});
     } catch (const FileError& e) {
         throw ProjDirError(e.what());
     }

@@ -153,8 +153,18 @@ struct ProjAdapterState : OperationCache {
     std::string searchPath;
     bool searchPathSet = false;
     unsigned int searchPathVersion = 0;
-    // The "epsg" file of that directory, read when the path was set.
+    // The "epsg" file of that directory, read when the path was set, or the
+    // last one taken anew with the directory's axis-order file since.
     std::shared_ptr<const projadapter::EpsgFile> epsgFile;
+    // One reading of the directory's files at a time (taken before
+    // searchPathMutex), and under it: the status of the two files when they
+    // were last read, taken or not, and whether the directory had an
+    // axis-order file when the path was set (only then is that file read
+    // again with the "epsg" file).
+    std::mutex filesReading;
+    projadapter::FileStatus epsgRead;
+    projadapter::FileStatus axisOrdersRead;
+    bool axisOrdersInPair = false;
 
     // Every definition the adapter has created (never released), and the
     // one context they are all created in, under the mutex.
