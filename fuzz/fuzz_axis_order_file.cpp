@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <unistd.h>
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Outcome expected = expectedOutcome(contents);
 
-    process::axisOrderTable.clear();
+    process::publishAxisOrders(std::make_shared<const process::AxisOrderMap>());
     std::string message;
     try {
         readAxisOrderFile(filePath);
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::map<unsigned int, bool> expectedTable =
         expected.faultyLine == 0 ? expected.table : std::map<unsigned int, bool>();
-    if (process::axisOrderTable != expectedTable) {
+    if (process::axisOrders() != expectedTable) {
         fuzz::fail("the table differs from the file", contents);
     }
     for (const auto& entry : expectedTable) {

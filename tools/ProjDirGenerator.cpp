@@ -365,8 +365,13 @@ ProjDirReport generateProjDirectory(const std::string& directory, unsigned int j
         axisOrders.write(axisText);
         definitions.close();
         axisOrders.close();
-        files.push_back(&definitions);
+        // The grids first, then the axis-order file, then the definitions: a
+        // running process that reads the pair between the last two renames
+        // takes the new axis orders with the old definitions, and a code new
+        // in the pair only once its definition is there (the other way round
+        // it would keep the old axis order).
         files.push_back(&axisOrders);
+        files.push_back(&definitions);
         commitTogether(files);
         created.keep();
     } catch (const FileError& e) {

@@ -62,31 +62,22 @@ std::string definitionOf(const std::string& text) {
     return definition;
 }
 
-// Size and modification time (nanoseconds) of the file at path; size -1
-// when it cannot be looked at.
-void statusOf(const std::string& path, long long& size, long long& modified) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) {
-        size = -1;
-        modified = 0;
-        return;
-    }
-    size = static_cast<long long>(status.st_size);
-    modified = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000ll +
-               static_cast<long long>(status.st_mtim.tv_nsec);
-}
-
 } // namespace
 
-bool hasChanged(const EpsgFile& file, const std::string& path) {
-    long long size = 0, modified = 0;
-    statusOf(path, size, modified);
-    return size != file.size || modified != file.modified;
+FileStatus fileStatus(const std::string& path) {
+    FileStatus result;
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0) {
+        result.size = static_cast<long long>(status.st_size);
+        result.modified = static_cast<long long>(status.st_mtim.tv_sec) * 1000000000ll +
+                          static_cast<long long>(status.st_mtim.tv_nsec);
+    }
+    return result;
 }
 
 EpsgFile readEpsgFile(const std::string& path) {
     EpsgFile file;
-    statusOf(path, file.size, file.modified);
+    file.status = fileStatus(path);
     std::ifstream in(path);
     if (!in.is_open()) {
         file.error = errno != 0 ? errno : ENOENT;
@@ -108,7 +99,9 @@ EpsgFile readEpsgFile(const std::string& path) {
         key.clear();
         text.clear();
     };
+    bool lineBreak = false; // after the last line read
     while (std::getline(in, line)) {
+        lineBreak = !in.eof();
         std::string content = chomped(line);
         if (!key.empty()) {
             text += ' ';
@@ -134,9 +127,12 @@ EpsgFile readEpsgFile(const std::string& path) {
             finish();
         }
     }
-    if (!key.empty()) {
+    const bool entryOpen = !key.empty();
+    if (entryOpen) {
         finish(); // the end of the file ends an entry too
     }
+    file.complete = !in.bad() && lineBreak && !entryOpen && !file.definitions.empty() &&
+                    fileStatus(path) == file.status;
     return file;
 }
 

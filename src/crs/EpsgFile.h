@@ -9,13 +9,28 @@
 namespace Terravex {
 namespace projadapter {
 
+// A file's size and modification time (nanoseconds), to tell a file changed
+// since; size -1 when the file cannot be looked at.
+struct FileStatus {
+    long long size = -1;
+    long long modified = 0;
+    bool operator==(const FileStatus& other) const {
+        return size == other.size && modified == other.modified;
+    }
+    bool operator!=(const FileStatus& other) const { return !(*this == other); }
+};
+
+FileStatus fileStatus(const std::string& path);
+
 struct EpsgFile {
     // 0, or the system's error number when the file could not be read.
     int error = 0;
-    // The file's size and modification time when it was read, to tell a
-    // file changed since.
-    long long size = -1;
-    long long modified = 0;
+    // The file's status when its reading began.
+    FileStatus status;
+    // Whether the file was read whole: it ends with a complete entry (closed
+    // by "<>") and a line break, holds at least one definition, and did not
+    // change while it was read. A file written or cut short in place is not.
+    bool complete = false;
     // The definition of each code, as PROJ takes it from the file: the
     // tokens of its entry, each with its "+".
     std::unordered_map<unsigned int, std::string> definitions;
@@ -32,9 +47,6 @@ EpsgFile readEpsgFile(const std::string& path);
 // PROJ makes of it what it makes of "+init=epsg:<code>" reading the entry;
 // empty for a text PROJ reads only from the init file itself.
 std::string definitionText(const std::string& entry);
-
-// Whether the file at path is no longer the one file was read from.
-bool hasChanged(const EpsgFile& file, const std::string& path);
 
 } // namespace projadapter
 } // namespace Terravex

@@ -81,10 +81,15 @@ void Proj4Crs::setCode(unsigned int primary, unsigned int secondary, bool epsgDe
         }
     }
     if (epsgDefaults) {
-        setEpsgStandardAxisOrder();
         setDimFromCodes();
     }
     initProj4();
+    // Looked up once the definition is bound: a code that is new in the PROJ
+    // directory makes the adapter take the directory's two files anew, and
+    // its axis order comes from the same reading as its definition.
+    if (epsgDefaults) {
+        setEpsgStandardAxisOrder();
+    }
 }
 
 void Proj4Crs::setEpsgStandardAxisOrder() {

@@ -19,8 +19,11 @@
 #include <string>
 #include <unordered_map>
 
+#include <terravex/errors/TransformationException.h>
+
 #include "crs/EpsgFile.h"
 #include "process/ProcessState.h"
+#include "projenv/ProjDirectory.h"
 
 namespace Terravex {
 namespace projadapter {
@@ -753,9 +756,14 @@ inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT
 
 int setSearchPath(const std::string& directory) {
     process::ProjAdapterState& adapter = state();
+    const std::lock_guard<std::mutex> reading(adapter.filesReading);
+    const FileStatus axisOrders = fileStatus(directory + "/" + axisOrderFileName);
     // Read once here, so that no definition makes PROJ read the file again.
     auto epsgFile =
         std::make_shared<const EpsgFile>(readEpsgFile(directory + "/" + definitionFileName));
+    adapter.epsgRead = epsgFile->status;
+    adapter.axisOrdersRead = axisOrders;
+    adapter.axisOrdersInPair = axisOrders.size >= 0;
     {
         std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
         adapter.searchPath = directory;
@@ -799,23 +807,53 @@ std::string errorText(int errorNumber) {
 
 namespace {
 
-// The search path's "epsg" file as it is now: read, when file (read
-// earlier) is no longer it, and kept for the next definitions.
+// The search path's "epsg" file as it is now, file being the one in use.
+// The directory's two files are read again, together, once either has
+// changed since they were last read, and taken only when both are complete:
+// the "epsg" file read whole (EpsgFile::complete), the axis-order file
+// without a faulty row, neither changed while it was read. Otherwise the
+// pair in use stays, and the files are read again once they change again.
+// The axis orders are published before the definitions, so that a CRS made
+// from the new "epsg" file finds its axis order in the new table.
 std::shared_ptr<const EpsgFile> currentEpsgFile(std::shared_ptr<const EpsgFile> file) {
     process::ProjAdapterState& adapter = state();
-    std::string path;
+    const std::lock_guard<std::mutex> reading(adapter.filesReading);
+    std::string directory;
     {
         std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
-        path = adapter.searchPath + "/" + definitionFileName;
+        if (adapter.epsgFile != file) {
+            return adapter.epsgFile; // taken anew while this thread waited
+        }
+        directory = adapter.searchPath;
     }
-    if (!hasChanged(*file, path)) {
+    const std::string epsgPath = directory + "/" + definitionFileName;
+    const std::string axisOrdersPath = directory + "/" + axisOrderFileName;
+    const FileStatus epsgStatus = fileStatus(epsgPath);
+    const FileStatus axisOrdersStatus = fileStatus(axisOrdersPath);
+    if (epsgStatus == adapter.epsgRead && axisOrdersStatus == adapter.axisOrdersRead) {
         return file;
     }
-    auto now = std::make_shared<const EpsgFile>(readEpsgFile(path));
-    std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
-    if (adapter.epsgFile == file) {
-        adapter.epsgFile = now;
+    adapter.epsgRead = epsgStatus;
+    adapter.axisOrdersRead = axisOrdersStatus;
+    auto now = std::make_shared<const EpsgFile>(readEpsgFile(epsgPath));
+    if (!now->complete || now->status != epsgStatus) {
+        return file;
     }
+    std::shared_ptr<const process::AxisOrderMap> axisOrders;
+    if (adapter.axisOrdersInPair) {
+        try {
+            axisOrders =
+                std::make_shared<const process::AxisOrderMap>(readAxisOrders(axisOrdersPath));
+        } catch (const Misconfigured&) {
+            return file;
+        }
+        if (fileStatus(axisOrdersPath) != axisOrdersStatus) {
+            return file;
+        }
+        process::publishAxisOrders(std::move(axisOrders));
+    }
+    std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
+    adapter.epsgFile = now;
     return now;
 }
 

@@ -40,9 +40,10 @@ void clearErrorNumber();
 std::string errorText(int errorNumber);
 
 // Creates the definition of EPSG code as PROJ reads "+init=epsg:<code>",
-// from the search path's "epsg" file as read once (again only should a code
-// be missing and the file have changed since); all definitions share one
-// context. Returns null on failure and sets the last error number (never 0
+// from the search path's "epsg" file as read once (read again, with the
+// directory's axis-order file, only should a code be missing and either file
+// have changed since; a new pair is taken only when both files are complete,
+// else the last one stays); all definitions share one context. Returns null on failure and sets the last error number (never 0
 // then). Definitions are never released. Safe to call from several threads
 // at once.
 void* createDefinition(unsigned int code);

@@ -12,14 +12,42 @@ namespace process {
 
 ProjDefCache projDefCache{{}, {{0u, nullptr}}, {}, {}};
 Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
-std::map<unsigned int, bool> axisOrderTable;
+AxisOrderTable axisOrderTable;
 ProjLock projLock;
 std::atomic<bool> parallelTransformation{false};
 ProjAdapterState* const projAdapterState = new ProjAdapterState();
 thread_local ThreadOperations threadOperations;
 thread_local int projErrorNumber = 0;
-bool proj4DirectoryReady = false;
+std::atomic<bool> proj4DirectoryReady{false};
+std::mutex projDirectorySetUp;
 std::mutex reportTextLock;
+
+namespace {
+
+// The axis-order map this thread looked up last, and the version it had.
+struct AxisOrdersSeen {
+    unsigned int version = ~0u;
+    std::shared_ptr<const AxisOrderMap> orders;
+};
+thread_local AxisOrdersSeen axisOrdersSeen;
+
+} // namespace
+
+const AxisOrderMap& axisOrders() {
+    AxisOrdersSeen& seen = axisOrdersSeen;
+    if (axisOrderTable.version.load(std::memory_order_acquire) != seen.version) {
+        std::lock_guard<std::mutex> guard(axisOrderTable.mutex);
+        seen.orders = axisOrderTable.current;
+        seen.version = axisOrderTable.version.load(std::memory_order_relaxed);
+    }
+    return *seen.orders;
+}
+
+void publishAxisOrders(std::shared_ptr<const AxisOrderMap> orders) {
+    std::lock_guard<std::mutex> guard(axisOrderTable.mutex);
+    axisOrderTable.current = std::move(orders);
+    axisOrderTable.version.fetch_add(1, std::memory_order_release);
+}
 
 namespace {
 

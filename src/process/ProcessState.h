@@ -56,8 +56,24 @@ struct ProjDefCache {
 
 extern ProjDefCache projDefCache;
 extern Proj4Transformer* proj4TransformerInstance;
-// EPSG code -> axis order is east-north. Filled only by readAxisOrderFile.
-extern std::map<unsigned int, bool> axisOrderTable;
+// EPSG code -> axis order is east-north, as the axis-order file lists it.
+using AxisOrderMap = std::map<unsigned int, bool>;
+// The axis orders in use: a whole map, replaced (by the set-up of the PROJ
+// directory, and when the directory's files are taken anew) but never changed
+// in place, so that a lookup takes no lock. Each thread keeps the map it
+// looked up last and takes the current one, under the mutex, only once the
+// version has moved on.
+struct AxisOrderTable {
+    std::mutex mutex;
+    std::shared_ptr<const AxisOrderMap> current = std::make_shared<const AxisOrderMap>();
+    std::atomic<unsigned int> version{0};
+};
+extern AxisOrderTable axisOrderTable;
+// The map in use, valid until this thread's next call. Costs one atomic load
+// unless the map was replaced since this thread's last call.
+const AxisOrderMap& axisOrders();
+// Makes orders the map in use.
+void publishAxisOrders(std::shared_ptr<const AxisOrderMap> orders);
 // Serialises every PROJ point transformation in the process, except those
 // of parallel transformation. Each thread runs its own points (handing
 // PROJ's working data between cores costs more than one point's
@@ -67,8 +83,10 @@ extern ProjLock projLock;
 // On: each thread transforms with its own copies of the PROJ operations and
 // without projLock (Proj4Transformer::setParallelTransformation).
 extern std::atomic<bool> parallelTransformation;
-// Set once the PROJ directory has been set up in this process.
-extern bool proj4DirectoryReady;
+// Set once the PROJ directory has been set up in this process; the set-up
+// runs under projDirectorySetUp, one at a time.
+extern std::atomic<bool> proj4DirectoryReady;
+extern std::mutex projDirectorySetUp;
 // Held while a report text is composed: the message handler's messages are
 // filled in place, so two compositions at once would mix their parameters.
 extern std::mutex reportTextLock;
@@ -135,8 +153,18 @@ struct ProjAdapterState : OperationCache {
     std::string searchPath;
     bool searchPathSet = false;
     unsigned int searchPathVersion = 0;
-    // The "epsg" file of that directory, read when the path was set.
+    // The "epsg" file of that directory, read when the path was set, or the
+    // last one taken anew with the directory's axis-order file since.
     std::shared_ptr<const projadapter::EpsgFile> epsgFile;
+    // One reading of the directory's files at a time (taken before
+    // searchPathMutex), and under it: the status of the two files when they
+    // were last read, taken or not, and whether the directory had an
+    // axis-order file when the path was set (only then is that file read
+    // again with the "epsg" file).
+    std::mutex filesReading;
+    projadapter::FileStatus epsgRead;
+    projadapter::FileStatus axisOrdersRead;
+    bool axisOrdersInPair = false;
 
     // Every definition the adapter has created (never released), and the
     // one context they are all created in, under the mutex.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <istream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include <terravex/obhelpers/Exception.h>
 
 #include "process/ProcessState.h"
+#include "projenv/ProjDirectory.h"
 
 namespace Terravex {
 
@@ -81,18 +83,12 @@ void CsvRowIterator::advance() {
     }
 }
 
-void readAxisOrderFile(const std::string& path) {
-    if (!process::axisOrderTable.empty()) {
-        return;
-    }
+process::AxisOrderMap readAxisOrders(const std::string& path) {
     std::ifstream in(path.c_str());
     if (!in.is_open()) {
         throw Misconfigured("Unable to open AxisOrder file \"" + path + "\"");
     }
-    // Built aside and taken only once the whole file has been read: a file
-    // that fails leaves the table as it was (empty), so a later reading
-    // starts afresh instead of keeping some of the rows.
-    std::map<unsigned int, bool> table;
+    process::AxisOrderMap table;
     unsigned long lineNumber = 0;
     for (CsvRowIterator row(in), end; row != end; ++row) {
         ++lineNumber;
@@ -122,12 +118,23 @@ void readAxisOrderFile(const std::string& path) {
         throw Misconfigured("Error in AxisOrder configuration file \"" + path +
                             "\": the file holds no row");
     }
-    process::axisOrderTable.swap(table);
+    return table;
+}
+
+void readAxisOrderFile(const std::string& path) {
+    if (!process::axisOrders().empty()) {
+        return;
+    }
+    // Taken only once the whole file has been read: a file that fails leaves
+    // the table as it was (empty), so a later reading starts afresh instead
+    // of keeping some of the rows.
+    process::publishAxisOrders(std::make_shared<const process::AxisOrderMap>(readAxisOrders(path)));
 }
 
 std::optional<bool> findEpsgAxisOrder(unsigned int code) {
-    const auto entry = process::axisOrderTable.find(code);
-    if (entry == process::axisOrderTable.end()) {
+    const process::AxisOrderMap& orders = process::axisOrders();
+    const auto entry = orders.find(code);
+    if (entry == orders.end()) {
         return std::nullopt;
     }
     return entry->second;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include <boost/filesystem/operations.hpp>
@@ -26,7 +27,6 @@ const char* const directoryProperty = "Proj4ConfigDir";
 const char* const directoryVariable = "ORBELIN_PROJ4_CONF_DIR";
 const char* const defaultDirectory = "/opt/orbelin/share/proj4";
 const char* const definitionFile = "epsg";
-const char* const axisOrderFile = "epsg-axisorder.csv";
 
 } // namespace
 
@@ -42,7 +42,14 @@ void ensureFileInDirectory(const std::string& path) {
 
 void Proj4CrsCreator::init() {
     std::string directory = config.getConfigProperty(directoryProperty);
-    if (process::proj4DirectoryReady) {
+    if (process::proj4DirectoryReady.load(std::memory_order_acquire)) {
+        return;
+    }
+    // Configurations initialised at once on several threads set the
+    // directory up one at a time: the first that succeeds does it for all,
+    // and a run that throws leaves the next one to start from the beginning.
+    const std::lock_guard<std::mutex> setUp(process::projDirectorySetUp);
+    if (process::proj4DirectoryReady.load(std::memory_order_relaxed)) {
         return;
     }
     if (directory.empty()) {
@@ -59,7 +66,7 @@ void Proj4CrsCreator::init() {
         throw Misconfigured("Configured Proj4 directory \"" + directory + "\" not found!");
     }
     const std::string definitionPath = (directoryPath / definitionFile).string();
-    const std::string axisOrderPath = (directoryPath / axisOrderFile).string();
+    const std::string axisOrderPath = (directoryPath / axisOrderFileName).string();
     try {
         ensureFileInDirectory(definitionPath);
         // PROJ would report an unreadable file only for the first CRS made,
@@ -77,7 +84,7 @@ void Proj4CrsCreator::init() {
         throw Misconfigured("Proj4 reported an error using configuration directory " + directory +
                             projadapter::errorText(error));
     }
-    process::proj4DirectoryReady = true;
+    process::proj4DirectoryReady.store(true, std::memory_order_release);
 }
 
 } // namespace Terravex

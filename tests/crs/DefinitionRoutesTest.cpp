@@ -41,9 +41,7 @@ protected:
         directory.write("epsg", epsgFile);
         projadapter::setSearchPath(directory.str());
         // EPSG's axis orders: latitude and southing first.
-        for (unsigned int code : {4326u, 5513u, 4475u}) {
-            process::axisOrderTable.emplace(code, false);
-        }
+        setAxisOrders({{4326, false}, {5513, false}, {4475, false}});
     }
 
     std::unique_ptr<Proj4Crs> make(unsigned int code) {

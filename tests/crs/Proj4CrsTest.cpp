@@ -87,8 +87,10 @@ TEST_F(Proj4CrsTest, GeographicAnswersAndUnits) {
 }
 
 TEST_F(Proj4CrsTest, EpsgDefaultsGiveAxisOrderDimensionsAndIdentifier) {
-    process::axisOrderTable.erase(3857);
-    process::axisOrderTable[2056] = false; // listed as "ne" for this test
+    process::AxisOrderMap orders = process::axisOrders();
+    orders.erase(3857);
+    orders[2056] = false; // listed as "ne" for this test
+    setAxisOrders(orders);
     static const struct {
         unsigned int primary, secondary;
         unsigned int primaryDim, secDim;

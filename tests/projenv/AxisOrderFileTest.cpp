@@ -130,7 +130,7 @@ TEST_F(AxisOrderFile, FillsTheTableWithTheCodesOfTheFile) {
     EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
     EXPECT_EQ(findEpsgAxisOrder(3857), std::optional<bool>(true));
     EXPECT_EQ(findEpsgAxisOrder(4979), std::nullopt);
-    EXPECT_EQ(process::axisOrderTable.size(), 2u);
+    EXPECT_EQ(process::axisOrders().size(), 2u);
 }
 
 TEST_F(AxisOrderFile, NothingIsListedBeforeTheFileIsRead) {
@@ -156,10 +156,10 @@ TEST_F(AxisOrderFile, AcceptsBlanksLineEndsAndSignAroundTheCells) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        process::axisOrderTable.clear();
+        test::setAxisOrders({});
         readAxisOrderFile(write(c.text));
         EXPECT_EQ(findEpsgAxisOrder(c.code), std::optional<bool>(c.eastNorth));
-        EXPECT_EQ(process::axisOrderTable.size(), 1u);
+        EXPECT_EQ(process::axisOrders().size(), 1u);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(AxisOrderFile, FaultyRowFailsWithItsLineAndReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        process::axisOrderTable.clear();
+        test::setAxisOrders({});
         const std::string path = write(c.text);
         try {
             readAxisOrderFile(path);
@@ -218,7 +218,7 @@ TEST_F(AxisOrderFile, BinaryContentIsRejectedAsMisconfigured) {
     };
     for (const auto& text : cases) {
         SCOPED_TRACE(::testing::PrintToString(text));
-        process::axisOrderTable.clear();
+        test::setAxisOrders({});
         const std::string path = write(text);
         try {
             readAxisOrderFile(path);
@@ -226,7 +226,7 @@ TEST_F(AxisOrderFile, BinaryContentIsRejectedAsMisconfigured) {
         } catch (const Misconfigured& e) {
             EXPECT_EQ(std::string(e.what()).rfind(prefix(path, 1), 0), 0u) << e.what();
         }
-        EXPECT_TRUE(process::axisOrderTable.empty());
+        EXPECT_TRUE(process::axisOrders().empty());
     }
 }
 
@@ -258,13 +258,13 @@ TEST_F(AxisOrderFile, AFaultyFileLeavesTheTableEmptyAndIsReadAgainNextTime) {
     EXPECT_EQ(test::misconfiguredMessage([&] { readAxisOrderFile(path); }),
               prefix(path, 3) + "row does contain less or more than two elements which are "
                                 "separated with a \";\" character");
-    EXPECT_TRUE(process::axisOrderTable.empty());
+    EXPECT_TRUE(process::axisOrders().empty());
     EXPECT_EQ(findEpsgAxisOrder(4326), std::nullopt);
     write("4326;ne\n4258;ne\n");
     readAxisOrderFile(path);
     EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
     EXPECT_EQ(findEpsgAxisOrder(3857), std::nullopt);
-    EXPECT_EQ(process::axisOrderTable.size(), 2u);
+    EXPECT_EQ(process::axisOrders().size(), 2u);
 }
 
 // A file without a single row would make every code east-north.
@@ -272,7 +272,7 @@ TEST_F(AxisOrderFile, AFileWithoutRowsIsMisconfiguredAndReadAgainNextTime) {
     const std::string path = write("");
     EXPECT_EQ(test::misconfiguredMessage([&] { readAxisOrderFile(path); }),
               "Error in AxisOrder configuration file \"" + path + "\": the file holds no row");
-    EXPECT_TRUE(process::axisOrderTable.empty());
+    EXPECT_TRUE(process::axisOrders().empty());
     write("3857;en\n");
     readAxisOrderFile(path);
     EXPECT_EQ(findEpsgAxisOrder(3857), std::optional<bool>(true));

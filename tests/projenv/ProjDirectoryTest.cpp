@@ -202,7 +202,7 @@ TEST_F(ProjDirectory, AMissingOrFaultyPieceFailsNamingIt) {
         EXPECT_EQ(test::misconfiguredMessage([&] { initFromVariable(directory); }),
                   c.message(directory));
         EXPECT_FALSE(process::proj4DirectoryReady);
-        process::axisOrderTable.clear();
+        test::setAxisOrders({});
     }
 }
 
@@ -341,7 +341,7 @@ TEST_F(ProjDirectory, AFaultyAxisOrderFileLeavesNoRowsForTheNextInit) {
     const std::string file = dir.write("bad/epsg-axisorder.csv", "3857;en\n4326;north\n");
     EXPECT_NE(test::misconfiguredMessage([&] { initFromVariable(dir / "bad"); }).find(file),
               std::string::npos);
-    EXPECT_TRUE(process::axisOrderTable.empty());
+    EXPECT_TRUE(process::axisOrders().empty());
     initFromVariable(makeProjDir(dir, "good"));
     EXPECT_EQ(findEpsgAxisOrder(4326), std::optional<bool>(false));
 }

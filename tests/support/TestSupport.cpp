@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -27,6 +28,7 @@ void loadFixtureAxisOrders() {
     if (!in) {
         throw std::runtime_error("cannot open " + path);
     }
+    process::AxisOrderMap orders = process::axisOrders();
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t separator = line.find(';');
@@ -35,8 +37,13 @@ void loadFixtureAxisOrders() {
         }
         const unsigned int code = static_cast<unsigned int>(std::stoul(line.substr(0, separator)));
         const std::string order = line.substr(separator + 1, 2);
-        process::axisOrderTable.emplace(code, order == "en");
+        orders.emplace(code, order == "en");
     }
+    setAxisOrders(orders);
+}
+
+void setAxisOrders(const std::map<unsigned int, bool>& orders) {
+    process::publishAxisOrders(std::make_shared<const process::AxisOrderMap>(orders));
 }
 
 std::string fixtureProjString(unsigned int code) {

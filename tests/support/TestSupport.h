@@ -1,6 +1,7 @@
 // Shared helpers for the unit tests.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ void useProjFixture();
 // epsg-axisorder.csv. The file is read here, not by the library's reader, so
 // that tests of other parts do not depend on it.
 void loadFixtureAxisOrders();
+// Makes orders (code -> east-north) the process-wide axis-order table.
+void setAxisOrders(const std::map<unsigned int, bool>& orders);
 // The PROJ string the fixture's epsg file holds for code (between "<code>"
 // and "<>", trimmed); empty when the code is not listed.
 std::string fixtureProjString(unsigned int code);

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
             ++rows;
         }
     }
-    if (rows == 0 || Terravex::process::axisOrderTable.size() != rows) {
-        fail("axis-order table holds " + std::to_string(Terravex::process::axisOrderTable.size()) +
+    if (rows == 0 || Terravex::process::axisOrders().size() != rows) {
+        fail("axis-order table holds " + std::to_string(Terravex::process::axisOrders().size()) +
              " codes for " + std::to_string(rows) + " rows");
     }
 

@@ -1,7 +1,8 @@
 /// @file
 /// The EPSG axis orders from the axis-order file "epsg-axisorder.csv" of the
-/// PROJ directory: one "code;en" or "code;ne" row per line, read once per
-/// process into a process-wide table.
+/// PROJ directory: one "code;en" or "code;ne" row per line, read into a
+/// process-wide table when the directory is set up (and again, with the
+/// "epsg" file, when the directory's files are replaced by a complete pair).
 #pragma once
 
 #include <cstddef>
@@ -82,7 +83,9 @@ private:
 TERRAVEX_API void readAxisOrderFile(const std::string& path);
 
 /// The axis order the table lists for code: true east-north, false
-/// north-east; empty when the code is not listed.
+/// north-east; empty when the code is not listed. Safe on any thread, also
+/// while the table is replaced; takes no lock unless the table was replaced
+/// since this thread's last call.
 TERRAVEX_API std::optional<bool> findEpsgAxisOrder(unsigned int code);
 
 } // namespace Terravex
