@@ -5,10 +5,12 @@
 // heights of compound CRSs go through PROJ's geoid grids; a pair PROJ cannot
 // join fails with PROJ's reason and is created once; a code PROJ's database
 // lacks uses its definition.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <proj.h>
@@ -159,6 +161,50 @@ TEST_F(DatabaseModeTest, GivesProjsOwnBitsOnEveryPath) {
                     << "exchanged and scaled " << i;
             }
         }
+    }
+}
+
+// Threads that make and use the same pairs at once, shared and in parallel
+// mode (each thread then copies the shared operation), get the bits one
+// thread gets.
+TEST_F(DatabaseModeTest, ConcurrencyOfThreadsOnTheSamePairsKeepsTheBits) {
+    static const PairCase pairs[] = {pairCases[0], pairCases[1], pairCases[4]};
+    std::vector<std::unique_ptr<Proj4Crs>> crss;
+    std::vector<double> expected;
+    for (const PairCase& c : pairs) {
+        crss.push_back(inEpsgOrder(c.source));
+        crss.push_back(inEpsgOrder(c.target));
+        double x = c.x, y = c.y;
+        ASSERT_TRUE(proj.transform(epsg(c.source), epsg(c.target), x, y));
+        expected.push_back(x);
+        expected.push_back(y);
+    }
+    for (const bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "shared");
+        Proj4Transformer::setParallelTransformation(parallel);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 50; ++round) {
+                    const std::size_t k = static_cast<std::size_t>(t + round) % 3;
+                    double x = pairs[k].x, y = pairs[k].y;
+                    try {
+                        crss[2 * k]->transformTo(crss[2 * k + 1].get(), x, y);
+                    } catch (...) {
+                        ++wrong;
+                        continue;
+                    }
+                    if (!sameBits(expected[2 * k], x) || !sameBits(expected[2 * k + 1], y)) {
+                        ++wrong;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(0, wrong.load());
     }
 }
 

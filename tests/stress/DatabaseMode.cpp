@@ -107,6 +107,32 @@ public:
         return !(is(first, "north", "south") && is(second, "east", "west"));
     }
 
+    // The factor from code's angular unit to degrees for a geographic CRS
+    // or a compound one with a geographic part (grads: 0.9), else 1: the library gives degrees
+    // where PROJ's database CRS has grads.
+    double toDegrees(unsigned int code) {
+        Object whole(proj_create(context, epsg(code).c_str()), proj_destroy);
+        // A compound CRS's horizontal part.
+        Object crs(!whole ? nullptr
+                   : proj_get_type(whole.get()) == PJ_TYPE_COMPOUND_CRS
+                       ? proj_crs_get_sub_crs(context, whole.get(), 0)
+                       : proj_clone(context, whole.get()),
+                   proj_destroy);
+        const PJ_TYPE type = crs ? proj_get_type(crs.get()) : PJ_TYPE_UNKNOWN;
+        if (type != PJ_TYPE_GEOGRAPHIC_2D_CRS && type != PJ_TYPE_GEOGRAPHIC_3D_CRS) {
+            return 1.0;
+        }
+        Object cs(proj_crs_get_coordinate_system(context, crs.get()), proj_destroy);
+        double factor = 0.0;
+        if (!cs ||
+            !proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, nullptr, &factor,
+                                   nullptr, nullptr, nullptr) ||
+            factor == projadapter::radiansPerDegree) {
+            return 1.0;
+        }
+        return factor / projadapter::radiansPerDegree;
+    }
+
     PJ_CONTEXT* context;
 };
 
@@ -158,11 +184,16 @@ protected:
 
     // The point (EPSG's axis order of source, height z) from source to
     // target through the library and through PROJ's operation, tallied.
+    // toDegrees converts PROJ's result from the target's angular unit.
     void compare(const Proj4Crs& source, const Proj4Crs& target, PJ* operation, double x, double y,
-                 Tally& tally, const std::string& label) {
+                 Tally& tally, const std::string& label, double toDegrees = 1.0) {
         ++tally.points;
-        const PJ_COORD expected = proj_trans(operation, PJ_FWD, proj_coord(x, y, 0.0, HUGE_VAL));
+        PJ_COORD expected = proj_trans(operation, PJ_FWD, proj_coord(x, y, 0.0, HUGE_VAL));
         proj_errno_reset(operation);
+        if (toDegrees != 1.0) {
+            expected.xyzt.x *= toDegrees;
+            expected.xyzt.y *= toDegrees;
+        }
         const bool projDone = std::isfinite(expected.xyzt.x) && std::isfinite(expected.xyzt.y) &&
                               std::isfinite(expected.xyzt.z);
         double lx = x, ly = y, lz = 0.0;
@@ -278,7 +309,7 @@ TEST_F(DatabaseMode, EveryCodeFromWgs84GivesProjsBits) {
     const std::unique_ptr<Proj4Crs> wgs84 = crsOf(4326);
     ASSERT_TRUE(wgs84);
     Tally tally;
-    std::size_t checked = 0, refused = 0, noOperation = 0, noArea = 0;
+    std::size_t checked = 0, refused = 0, noOperation = 0, noArea = 0, grads = 0;
     for (std::size_t i = 0; i < codes.size(); i += stride) {
         const unsigned int code = codes[i];
         if (code == 4326 || code == 4979) {
@@ -300,16 +331,19 @@ TEST_F(DatabaseMode, EveryCodeFromWgs84GivesProjsBits) {
             continue;
         }
         ++checked;
+        const double toDegrees = reference.toDegrees(code);
+        grads += toDegrees != 1.0;
         double lonLat[4] = {box[0], box[1], box[2], box[3]};
-        test::forEachCellCentre(lonLat[0], lonLat[1], lonLat[2], lonLat[3], 5,
-                                [&](double lon, double lat) {
-                                    compare(*wgs84, *target, operation.get(), lat,
-                                            lon > 180.0 ? lon - 360.0 : lon, tally, epsg(code));
-                                });
+        test::forEachCellCentre(
+            lonLat[0], lonLat[1], lonLat[2], lonLat[3], 5, [&](double lon, double lat) {
+                compare(*wgs84, *target, operation.get(), lat, lon > 180.0 ? lon - 360.0 : lon,
+                        tally, epsg(code), toDegrees);
+            });
     }
     std::printf("EveryCode: database mode, WGS 84 -> N: %zu codes checked (every %zu. of %zu), "
-                "%zu refused by the library, %zu without an operation, %zu without an area\n",
-                checked, stride, codes.size(), refused, noOperation, noArea);
+                "%zu refused by the library, %zu without an operation, %zu without an area, "
+                "%zu in an angular unit other than degrees\n",
+                checked, stride, codes.size(), refused, noOperation, noArea, grads);
     report("WGS 84 -> N", tally);
     EXPECT_EQ(0u, tally.differ);
     EXPECT_GT(checked, codes.size() / stride / 2);
