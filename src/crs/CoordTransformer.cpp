@@ -78,8 +78,8 @@ inline bool databaseMode() {
 
 // Whether a point goes between two CRSs without PROJ (axis order and scale
 // only): code-compatible primary codes and, for a point with a height in
-// database mode, the same vertical part (the secondary codes), as a geoid
-// lies between two others.
+// database mode, the same vertical part (the secondary codes): between two
+// vertical parts a geoid model may apply.
 inline bool takesShortcut(unsigned int sourcePrimary, unsigned int targetPrimary,
                           unsigned int sourceSecondary, unsigned int targetSecondary, bool withZ) {
     return codesCompatible(sourcePrimary, targetPrimary) &&
