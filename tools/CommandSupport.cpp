@@ -78,6 +78,9 @@ std::unique_ptr<Terravex::CrsConfig> openConfig(const ConfigOptions& options) {
         if (options.acceptClientVariants) {
             config->setConfigProperty("AcceptClientVariants", "true");
         }
+        if (!options.transformationSource.empty()) {
+            config->setConfigProperty("TransformationSource", options.transformationSource);
+        }
         stage = "configuration";
         config->init();
     } catch (const UsageError&) {

@@ -43,6 +43,9 @@ struct ConfigOptions {
     bool onlyConfigured = false;
     bool acceptOgcHttpUri = false;
     bool acceptClientVariants = false;
+    // "TransformationSource" when not empty (terravex transform's
+    // --transformation-source).
+    std::string transformationSource;
 };
 
 // Adds --config, --proj-dir, --only-configured, --accept-ogc-http-uri and

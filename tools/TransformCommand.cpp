@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include <terravex/crs/CoordTransformer.h>
+
 #include "CommandSupport.h"
 
 namespace tool {
@@ -48,6 +50,12 @@ SOURCE's axis order, written as the smallest box in TARGET (its axis order)
 that holds the box's edges, densified by 21 points each. A box across the
 antimeridian has a longitude minimum above its maximum, in and out.
 
+--transformation-source database takes each pair's operation from PROJ's
+database, as cs2cs does (chosen per point among PROJ's candidates); the
+default, definitions, goes through the PROJ directory's definitions.
+--show-operation writes on standard error, for the first point transformed,
+the name and accuracy of the operation PROJ used for it.
+
 Exit status: 0 all points written, 1 some lines failed, 2 bad arguments or
 set-up (configuration, PROJ directory, SOURCE or TARGET not resolved).)";
 
@@ -55,6 +63,7 @@ struct TransformOptions {
     ConfigOptions config;
     int precision = -1;
     bool bbox = false;
+    bool showOperation = false;
     std::string srsName;
     std::string source;
     std::string target;
@@ -253,6 +262,7 @@ public:
             srsNameLine = "# srsName: " + srsName(options.srsName);
         }
         bbox = options.bbox;
+        showOperation = options.showOperation;
         item = bbox ? "not a box" : "not a point";
     }
 
@@ -302,6 +312,11 @@ public:
                 continue;
             }
             try {
+                if (showOperation && !bbox) {
+                    // The first point only, before it is transformed.
+                    showOperation = false;
+                    showOperationFor(v, count);
+                }
                 if (bbox) {
                     source->transformBoundsTo(target, v[0], v[1], v[2], v[3]);
                 } else if (count == 2) {
@@ -384,6 +399,30 @@ private:
     Terravex::Crs target;
     bool suppressDuplicates = false;
     bool bbox = false;
+    // Writes "operation: <name> (accuracy <m> m)" on standard error for the
+    // point v of count coordinates.
+    void showOperationFor(const double* v, int count) const {
+        const Terravex::Proj4Transformer::OperationUsed used =
+            Terravex::Proj4Transformer::describeOperation(source.get(), target.get(), v[0], v[1],
+                                                          count == 3 ? &v[2] : nullptr);
+        std::string text = "operation: ";
+        if (!used.viaProj) {
+            text += "none (the CRSs differ in axis order and scale only)";
+        } else {
+            text += used.name.empty() ? std::string("(unnamed)") : used.name;
+            if (used.accuracy >= 0) {
+                char number[64];
+                const auto end = std::to_chars(number, number + sizeof number, used.accuracy);
+                text += " (accuracy " + std::string(number, end.ptr) + " m)";
+            } else {
+                text += " (accuracy unknown)";
+            }
+        }
+        text += "\n";
+        std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    bool showOperation = false;
     const char* item = "not a point"; // what a line that fails to read is not
     int precision = 0;
     std::string srsNameLine;
@@ -407,6 +446,15 @@ void addTransformCommand(CLI::App& app) {
                      "Write TARGET's name in this form as a first line \"# srsName: ...\"")
         ->type_name("FORM")
         ->check(CLI::IsMember({"urn", "url", "identifier"}));
+    command
+        ->add_option("--transformation-source", options->config.transformationSource,
+                     "Where each pair's operation comes from: the PROJ directory's definitions "
+                     "(default) or PROJ's database, as cs2cs")
+        ->type_name("SOURCE")
+        ->check(CLI::IsMember({"definitions", "database"}));
+    command->add_flag("--show-operation", options->showOperation,
+                      "Write on standard error the name and accuracy of the operation PROJ used "
+                      "for the first point");
     command->add_flag("--bbox", options->bbox,
                       "Read and write bounding boxes, \"minx miny maxx maxy\" per line, instead "
                       "of points");

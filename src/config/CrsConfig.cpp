@@ -22,6 +22,9 @@ namespace {
 
 // The property that switches the process-wide parallel transformation.
 const std::string parallelTransformationProperty = "ParallelTransformation";
+// The property that says where transformations come from, for the process:
+// the definitions of the PROJ directory or PROJ's database.
+const std::string transformationSourceProperty = "TransformationSource";
 // The property that has the factory read the lenient client forms.
 const std::string acceptClientVariantsProperty = "AcceptClientVariants";
 // The property that has the name cache answer OGC HTTP URIs.
@@ -155,9 +158,17 @@ void CrsConfig::init() {
         throw Misconfigured("The property " + parallelTransformationProperty +
                             " is \"true\" or \"false\", not \"" + parallel + "\"");
     }
+    const std::string source = getConfigProperty(transformationSourceProperty);
+    if (!source.empty() && source != "definitions" && source != "database") {
+        throw Misconfigured("The property " + transformationSourceProperty +
+                            " is \"definitions\" or \"database\", not \"" + source + "\"");
+    }
     creator->init();
     if (!parallel.empty()) {
         Proj4Transformer::setParallelTransformation(parallel == "true");
+    }
+    if (!source.empty()) {
+        Proj4Transformer::setDatabaseTransformation(source == "database");
     }
     creator->setAcceptClientVariants(getConfigProperty(acceptClientVariantsProperty) == "true");
     acceptOgcHttpUri = getConfigProperty(acceptOgcHttpUriProperty) == "true";

@@ -70,6 +70,68 @@ inline bool isInDomain(bool geographic, bool eastFirst, double factor, double x,
     return !geographic || std::fabs((eastFirst ? y : x) / factor) <= 90.0;
 }
 
+// Whether transformations between EPSG CRSs use PROJ's operations from its
+// database (Proj4Transformer::setDatabaseTransformation).
+inline bool databaseMode() {
+    return process::databaseTransformation.load(std::memory_order_relaxed);
+}
+
+// Whether a point goes between two CRSs without PROJ (axis order and scale
+// only): code-compatible primary codes and, for a point with a height in
+// database mode, the same vertical part (the secondary codes): between two
+// vertical parts a geoid model may apply.
+inline bool takesShortcut(unsigned int sourcePrimary, unsigned int targetPrimary,
+                          unsigned int sourceSecondary, unsigned int targetSecondary, bool withZ) {
+    return codesCompatible(sourcePrimary, targetPrimary) &&
+           (!withZ || sourceSecondary == targetSecondary || !databaseMode());
+}
+
+inline bool takesShortcut(const AbstractCrs& source, const AbstractCrs& target, bool withZ) {
+    return takesShortcut(source.getPrimaryCode(), target.getPrimaryCode(),
+                         source.getSecCompoundCode(), target.getSecCompoundCode(), withZ);
+}
+
+// The two ends of PROJ's operation for a pair: in database mode PROJ's
+// database CRSs of both, where its database holds both, else the two
+// definitions (either may be null).
+struct ProjEnds {
+    const void* source;
+    const void* target;
+};
+
+inline ProjEnds projEnds(const Proj4Crs& source, const Proj4Crs& target, bool withZ) {
+    if (databaseMode()) {
+        const void* from = source.getDatabaseDef(withZ);
+        const void* to = from != nullptr ? target.getDatabaseDef(withZ) : nullptr;
+        if (to != nullptr) {
+            return {from, to};
+        }
+    }
+    return {source.getProjDef(), target.getProjDef()};
+}
+
+// The same for any CRSs; throws Misconfigured where a CRS has no definition.
+ProjEnds requireEnds(const AbstractCrs* source, const AbstractCrs* target, bool withZ) {
+    if (databaseMode()) {
+        const Proj4Crs* from = dynamic_cast<const Proj4Crs*>(source);
+        const Proj4Crs* to = dynamic_cast<const Proj4Crs*>(target);
+        if (from != nullptr && to != nullptr) {
+            const ProjEnds ends = projEnds(*from, *to, withZ);
+            if (ends.source != nullptr && ends.target != nullptr) {
+                return ends;
+            }
+        }
+    }
+    return {requireDefinition(source), requireDefinition(target)};
+}
+
+// Whether a point of a CRS whose coordinates the caller gives easting first
+// (eastFirst) goes to PROJ's end (a definition or database CRS) as it is:
+// else its two coordinates are exchanged on the way.
+inline bool inProjOrder(bool eastFirst, const void* end) {
+    return eastFirst == projadapter::takesEastFirst(end);
+}
+
 [[noreturn]] void throwOutOfDomain() {
     throw TransExecException(projadapter::errorText(projadapter::invalidCoordinate));
 }
@@ -229,7 +291,8 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
                     source.getPrimaryScaleFactor(), x, y, WithZ ? z : nullptr)) {
         throwOutOfDomain();
     }
-    if (codesCompatible(source.getPrimaryCode(), target.getPrimaryCode())) {
+    if (takesShortcut(source.getPrimaryCode(), target.getPrimaryCode(), source.getSecCompoundCode(),
+                      target.getSecCompoundCode(), WithZ)) {
         double sx = x;
         double sy = y;
         double sz = WithZ ? *z : 0.0;
@@ -244,11 +307,11 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
         }
         return;
     }
-    const void* targetDefinition = target.getProjDef();
-    if (sourceDefinition == nullptr) {
+    const ProjEnds ends = projEnds(source, target, WithZ);
+    if (ends.source == nullptr) {
         throwNoDefinition(&source);
     }
-    if (targetDefinition == nullptr) {
+    if (ends.target == nullptr) {
         throwNoDefinition(&target);
     }
     double px = x;
@@ -256,8 +319,10 @@ inline void transformProj4(const Proj4Crs& source, const Proj4Crs& target, doubl
     double pz = WithZ ? *z : 0.0;
     double* const height = WithZ ? &pz : nullptr;
     toProjForm(scalingOf(source, WithZ), px, py, height);
-    projStep(sourceDefinition, targetDefinition, source.isAxisOrderEastNorthOrLonLat(),
-             target.isAxisOrderEastNorthOrLonLat(), projadapter::Angles::degrees, px, py, height);
+    projStep(ends.source, ends.target,
+             inProjOrder(source.isAxisOrderEastNorthOrLonLat(), ends.source),
+             inProjOrder(target.isAxisOrderEastNorthOrLonLat(), ends.target),
+             projadapter::Angles::degrees, px, py, height);
     fromProjForm(scalingOf(target, WithZ), px, py, height);
     if (!isFinitePoint(px, py, height)) {
         throwOutOfDomain();
@@ -351,7 +416,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
 inline bool CoordTransformer::prepare(const AbstractCrs* const source,
                                       const AbstractCrs* const target, double& x, double& y,
                                       double* z) const {
-    if (source->isCodeCompatible(target)) {
+    if (takesShortcut(*source, *target, z != nullptr)) {
         applyShortcut(shortcutFor(source, target, z != nullptr), x, y, z);
         return false;
     }
@@ -385,7 +450,7 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
     // them such a point gets PROJ's number for it and is left alone.
     // Between code-compatible CRSs, a point whose result would not be finite
     // is such a point too.
-    const bool compatible = source->isCodeCompatible(target);
+    const bool compatible = takesShortcut(*source, *target, z != nullptr);
     const Shortcut shortcut = shortcutFor(source, target, z != nullptr);
     std::vector<bool> outside;
     {
@@ -467,15 +532,19 @@ void CoordTransformer::transformTo(const AbstractCrs* const source, const Abstra
         return;
     }
 
-    const void* sourceDefinition = requireDefinition(source);
-    const void* targetDefinition = requireDefinition(target);
+    const ProjEnds ends = requireEnds(source, target, z != nullptr);
+    const void* sourceDefinition = ends.source;
+    const void* targetDefinition = ends.target;
     if (z == nullptr && needsHeight(sourceDefinition, targetDefinition)) {
         throwNeedsHeight();
     }
     const Form sourceForm = scalingOf(*source, z != nullptr);
     const Form targetForm = scalingOf(*target, z != nullptr);
-    const bool sourceEastFirst = source->isAxisOrderEastNorthOrLonLat();
-    const bool exchange = sourceEastFirst != target->isAxisOrderEastNorthOrLonLat();
+    // Whether the points go to PROJ as they are, and come back from PROJ
+    // exchanged into the target's order.
+    const bool sourceEastFirst = inProjOrder(source->isAxisOrderEastNorthOrLonLat(), ends.source);
+    const bool exchange =
+        sourceEastFirst != inProjOrder(target->isAxisOrderEastNorthOrLonLat(), ends.target);
     const bool parallel = process::parallelTransformation.load(std::memory_order_relaxed);
     const std::size_t chunk = projadapter::maxArrayCount;
 
@@ -604,12 +673,53 @@ bool Proj4Transformer::isParallelTransformation() {
     return process::parallelTransformation.load(std::memory_order_relaxed);
 }
 
+void Proj4Transformer::setDatabaseTransformation(bool on) {
+    process::databaseTransformation.store(on, std::memory_order_relaxed);
+}
+
+bool Proj4Transformer::isDatabaseTransformation() {
+    return databaseMode();
+}
+
+Proj4Transformer::OperationUsed Proj4Transformer::describeOperation(const AbstractCrs* source,
+                                                                    const AbstractCrs* target,
+                                                                    double x, double y,
+                                                                    const double* z) {
+    if (source == nullptr) {
+        throwNoDefinition(source);
+    }
+    if (target == nullptr) {
+        throwNoDefinition(target);
+    }
+    if (!isInDomain(*source, x, y, z)) {
+        throwOutOfDomain();
+    }
+    const bool withZ = z != nullptr;
+    OperationUsed used{false, std::string(), -1.0};
+    if (takesShortcut(*source, *target, withZ)) {
+        return used;
+    }
+    const ProjEnds ends = requireEnds(source, target, withZ);
+    double height = withZ ? *z : 0.0;
+    toProjForm(scalingOf(*source, withZ), x, y, withZ ? &height : nullptr);
+    const bool asItIs = inProjOrder(source->isAxisOrderEastNorthOrLonLat(), ends.source);
+    const int error = projadapter::describeOperation(
+        ends.source, ends.target, projadapter::Angles::degrees, asItIs ? x : y, asItIs ? y : x,
+        withZ ? &height : nullptr, used.name, used.accuracy);
+    if (error != 0) {
+        throw TransExecException(projadapter::errorText(error));
+    }
+    used.viaProj = true;
+    return used;
+}
+
 void Proj4Transformer::transform(const AbstractCrs* const source, const AbstractCrs* const target,
                                  double& x, double& y, double* z) const {
-    const void* sourceDefinition = requireDefinition(source);
-    const void* targetDefinition = requireDefinition(target);
-    projStep(sourceDefinition, targetDefinition, source->isAxisOrderEastNorthOrLonLat(),
-             target->isAxisOrderEastNorthOrLonLat(), projadapter::Angles::radians, x, y, z);
+    const ProjEnds ends = requireEnds(source, target, z != nullptr);
+    projStep(ends.source, ends.target,
+             inProjOrder(source->isAxisOrderEastNorthOrLonLat(), ends.source),
+             inProjOrder(target->isAxisOrderEastNorthOrLonLat(), ends.target),
+             projadapter::Angles::radians, x, y, z);
 }
 
 } // namespace Terravex

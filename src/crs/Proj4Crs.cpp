@@ -25,7 +25,10 @@ Proj4Crs::Proj4Crs(const CrsCreator& creator, const CoordTransformer& transforme
     Proj4Crs::setCode(primary, secondary, epsgDefaults);
 }
 
-Proj4Crs::Proj4Crs(const Proj4Crs& other) : AbstractCrs(other), projDef(other.projDef) {}
+Proj4Crs::Proj4Crs(const Proj4Crs& other)
+    : AbstractCrs(other), projDef(other.projDef),
+      databaseDef2D(other.databaseDef2D.load(std::memory_order_relaxed)),
+      databaseDef3D(other.databaseDef3D.load(std::memory_order_relaxed)) {}
 
 Proj4Crs& Proj4Crs::operator=(const Proj4Crs& other) {
     if (&other == this) {
@@ -33,7 +36,30 @@ Proj4Crs& Proj4Crs::operator=(const Proj4Crs& other) {
     }
     AbstractCrs::operator=(other);
     projDef = other.projDef;
+    databaseDef2D.store(other.databaseDef2D.load(std::memory_order_relaxed),
+                        std::memory_order_relaxed);
+    databaseDef3D.store(other.databaseDef3D.load(std::memory_order_relaxed),
+                        std::memory_order_relaxed);
     return *this;
+}
+
+const void* Proj4Crs::getDatabaseDef(bool withHeight) const {
+    if (primaryCode == 0) {
+        return nullptr;
+    }
+    const unsigned int vertical = withHeight && getDim() == 3 ? secCompoundCode : 0;
+    std::atomic<const void*>& slot = withHeight ? databaseDef3D : databaseDef2D;
+    // The handle kept is checked against the codes: they may have changed
+    // since (setDim, assignment through AbstractCrs).
+    const void* kept = slot.load(std::memory_order_acquire);
+    if (projadapter::isDatabaseCrsOf(kept, primaryCode, vertical)) {
+        return kept;
+    }
+    const void* found = projadapter::databaseCrs(primaryCode, vertical);
+    if (found != nullptr) {
+        slot.store(found, std::memory_order_release);
+    }
+    return found;
 }
 
 AbstractCrs* Proj4Crs::copy() const {

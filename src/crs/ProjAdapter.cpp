@@ -82,10 +82,70 @@ void discardLog(void*, int, const char*) {}
     return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(errorNumber);
 }
 
+// Where PROJ itself finds its database and its grids, as a context made
+// without settings (and so cs2cs) finds them: found once, from PROJ's
+// default search path (PROJ_DATA, the user's and the installed directory).
+// An empty database path when PROJ finds none.
+struct PlacesOfProj {
+    std::string database;
+    std::vector<std::string> searchPaths;
+};
+
+const PlacesOfProj& placesOfProj() {
+    static const PlacesOfProj places = [] {
+        PlacesOfProj found;
+        PJ_CONTEXT* context = proj_context_create();
+        if (context == nullptr) {
+            return found;
+        }
+        proj_log_func(context, nullptr, discardLog);
+        const char* database = proj_context_get_database_path(context);
+        if (database != nullptr) {
+            found.database = database;
+        }
+        const char* paths = proj_info().searchpath;
+        const std::string all = paths != nullptr ? paths : "";
+        for (std::size_t start = 0; start <= all.size();) {
+            std::size_t end = all.find(':', start);
+            if (end == std::string::npos) {
+                end = all.size();
+            }
+            if (end > start) {
+                found.searchPaths.push_back(all.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        proj_context_destroy(context);
+        return found;
+    }();
+    return places;
+}
+
+// Gives context the search path: the directory set last (none: PROJ's
+// default); for a database context PROJ's own places first, then that
+// directory. Called under searchPathMutex.
+void applySearchPath(PJ_CONTEXT* context, const process::ProjAdapterState& adapter, bool database) {
+    std::vector<const char*> paths;
+    if (database) {
+        for (const std::string& path : placesOfProj().searchPaths) {
+            paths.push_back(path.c_str());
+        }
+    }
+    if (adapter.searchPathSet) {
+        paths.push_back(adapter.searchPath.c_str());
+    }
+    if (database || adapter.searchPathSet) {
+        proj_context_set_search_paths(context, static_cast<int>(paths.size()), paths.data());
+    } else {
+        proj_context_set_search_paths(context, 0, nullptr);
+    }
+}
+
 // A context with the library's settings: silent, PROJ.4 init rules, no
 // network, the search path set last (none: PROJ's default). No database path
-// is set.
-PJ_CONTEXT* createContext(unsigned int* searchPathVersion = nullptr) {
+// is set, except for a database context (for PROJ's database CRSs and their
+// operations), which gets PROJ's own database.
+PJ_CONTEXT* createContext(unsigned int* searchPathVersion = nullptr, bool database = false) {
     PJ_CONTEXT* context = proj_context_create();
     if (context == nullptr) {
         return nullptr;
@@ -94,11 +154,13 @@ PJ_CONTEXT* createContext(unsigned int* searchPathVersion = nullptr) {
     proj_log_level(context, PJ_LOG_NONE);
     proj_context_use_proj4_init_rules(context, 1);
     proj_context_set_enable_network(context, 0);
+    if (database && !placesOfProj().database.empty()) {
+        proj_context_set_database_path(context, placesOfProj().database.c_str(), nullptr, nullptr);
+    }
     process::ProjAdapterState& adapter = state();
     std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
-    if (adapter.searchPathSet) {
-        const char* paths[] = {adapter.searchPath.c_str()};
-        proj_context_set_search_paths(context, 1, paths);
+    if (adapter.searchPathSet || database) {
+        applySearchPath(context, adapter, database);
     }
     if (searchPathVersion != nullptr) {
         *searchPathVersion = adapter.searchPathVersion;
@@ -134,29 +196,35 @@ DefinitionFacts findFacts(const PJ* crs, const PJ* horizontal) {
 
 // Gives context the current search path when it has an older one (version
 // is the search-path version it has).
-void refreshSearchPath(PJ_CONTEXT* context, unsigned int& version) {
+// (database: a database context).
+void refreshSearchPath(PJ_CONTEXT* context, unsigned int& version, bool database = false) {
     process::ProjAdapterState& adapter = state();
     std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
     if (version != adapter.searchPathVersion) {
-        const char* paths[] = {adapter.searchPath.c_str()};
-        proj_context_set_search_paths(context, adapter.searchPathSet ? 1 : 0,
-                                      adapter.searchPathSet ? paths : nullptr);
+        applySearchPath(context, adapter, database);
         version = adapter.searchPathVersion;
     }
 }
 
-// The context all operations are created and run in, with the current search
-// path. Called by the holder of projLock.
-PJ_CONTEXT* operationContext() {
+// The context all shared operations of definitions (database: of database
+// CRSs) run in, with the current search path. Called by the holder of
+// projLock.
+PJ_CONTEXT* operationContext(bool database) {
     process::ProjAdapterState& adapter = state();
-    PJ_CONTEXT* context = adapter.operationContext;
+    PJ_CONTEXT*& context = database ? adapter.databaseOperationContext : adapter.operationContext;
+    unsigned int& version = database ? adapter.databaseOperationContextSearchPathVersion
+                                     : adapter.operationContextSearchPathVersion;
     if (context == nullptr) {
-        context = createContext(&adapter.operationContextSearchPathVersion);
-        adapter.operationContext = context;
+        context = createContext(&version, database);
         return context;
     }
-    refreshSearchPath(context, adapter.operationContextSearchPathVersion);
+    refreshSearchPath(context, version, database);
     return context;
+}
+
+// Whether handle is a CRS of PROJ's database rather than a definition.
+inline bool isDatabaseHandle(const void* handle) {
+    return static_cast<const DefinitionFacts*>(handle)->database;
 }
 
 // The error number of the shared operation context is sticky and PROJ reads
@@ -504,16 +572,76 @@ inline double angleFactor(bool fromRadians, bool toRadians) {
     return fromRadians == toRadians ? 1.0 : toRadians ? radiansPerDegree : degreesPerRadian;
 }
 
-// Creates the operation from source to target, longitude/easting first, in
-// context, prepared. Returns a null operation and sets error on failure.
-process::PreparedOperation createOperation(PJ_CONTEXT* context, const Definition& source,
-                                           const Definition& target, bool heights, int& error) {
+// The error number of a failed creation in context: PROJ's own, or its "no
+// operation" number where PROJ gave none or only a system error number (of
+// a file it looked for on the way, such as a missing proj.db).
+int creationError(PJ_CONTEXT* context) {
+    const int error = proj_context_errno(context);
+    return error >= PROJ_ERR_INVALID_OP ? error : PROJ_ERR_COORD_TRANSFM_NO_OPERATION;
+}
+
+// The factor from angles in radians or degrees (toRadians false) to a unit
+// of unitToRadians radians, and (out) back; exactly 1 from degrees to
+// degrees.
+inline double toUnitFactor(bool fromRadians, double unitToRadians) {
+    if (unitToRadians == radiansPerDegree) {
+        return fromRadians ? degreesPerRadian : 1.0;
+    }
+    return fromRadians ? 1.0 / unitToRadians : radiansPerDegree / unitToRadians;
+}
+inline double fromUnitFactor(bool toRadians, double unitToRadians) {
+    if (unitToRadians == radiansPerDegree) {
+        return toRadians ? radiansPerDegree : 1.0;
+    }
+    return toRadians ? unitToRadians : unitToRadians / radiansPerDegree;
+}
+
+// A CRS of PROJ's database, as databaseCrs hands it out.
+struct DatabaseCrs : DefinitionFacts {
+    std::string text;     // "EPSG:code" or "EPSG:code+vertical"
+    double unitToRadians; // of a geographic CRS's angles
+};
+
+inline const DatabaseCrs& databaseCrsAt(const void* handle) {
+    return static_cast<const DatabaseCrs&>(*static_cast<const DefinitionFacts*>(handle));
+}
+
+// PROJ's own operation for two database CRSs, in context, as PROJ makes it
+// from the codes: every candidate kept and chosen per point, nothing
+// prepared. Returns a null operation and sets error on failure.
+process::PreparedOperation createDatabaseOperation(PJ_CONTEXT* context, const DatabaseCrs& source,
+                                                   const DatabaseCrs& target, int& error) {
+    PJ* operation =
+        proj_create_crs_to_crs(context, source.text.c_str(), target.text.c_str(), nullptr);
+    if (operation == nullptr) {
+        error = creationError(context);
+        return {nullptr, false, false};
+    }
+    process::PreparedOperation prepared{operation, false, false};
+    for (const bool radians : {false, true}) {
+        prepared.in[radians] = source.latLong ? toUnitFactor(radians, source.unitToRadians) : 1.0;
+        prepared.out[radians] =
+            target.latLong ? fromUnitFactor(radians, target.unitToRadians) : 1.0;
+    }
+    proj_errno_reset(operation);
+    return prepared;
+}
+
+// Creates the operation for key in context (a database context for database
+// CRSs), prepared. Returns a null operation and sets error on failure.
+process::PreparedOperation createOperation(PJ_CONTEXT* context, process::OperationKey key,
+                                           int& error) {
+    ++state().operationCreations;
+    if (isDatabaseHandle(key.source)) {
+        return createDatabaseOperation(context, databaseCrsAt(key.source),
+                                       databaseCrsAt(key.target), error);
+    }
+    const Definition& source = definitionAt(key.source);
+    const Definition& target = definitionAt(key.target);
+    const bool heights = key.heights;
     PJ* operation = combinedOperation(context, source, target);
     if (operation == nullptr) {
-        error = proj_context_errno(context);
-        if (error == 0) {
-            error = PROJ_ERR_COORD_TRANSFM_NO_OPERATION;
-        }
+        error = creationError(context);
         return {nullptr, false, false};
     }
     process::PreparedOperation prepared =
@@ -581,16 +709,30 @@ const process::PreparedOperation* cachedInMap(process::OperationCache& cache,
     return cache.lastOperation;
 }
 
-// The calling thread's own context with the current search path, made on
-// first use; null when PROJ cannot make one.
-PJ_CONTEXT* threadContext() {
+// The calling thread's own context (database: its database context) with
+// the current search path, made on first use; null when PROJ cannot make
+// one.
+PJ_CONTEXT* threadContext(bool database = false) {
     process::ThreadOperations& mine = process::threadOperations;
-    if (mine.context == nullptr) {
-        mine.context = createContext(&mine.searchPathVersion);
+    PJ_CONTEXT*& context = database ? mine.databaseContext : mine.context;
+    unsigned int& version = database ? mine.databaseSearchPathVersion : mine.searchPathVersion;
+    if (context == nullptr) {
+        context = createContext(&version, database);
     } else {
-        refreshSearchPath(mine.context, mine.searchPathVersion);
+        refreshSearchPath(context, version, database);
     }
-    return mine.context;
+    return context;
+}
+
+// The operation of a cache entry, or null with error set to the entry's when
+// the entry keeps a failed creation.
+inline const process::PreparedOperation* usable(const process::PreparedOperation* prepared,
+                                                int& error) {
+    if (prepared != nullptr && prepared->operation == nullptr) {
+        error = prepared->error;
+        return nullptr;
+    }
+    return prepared;
 }
 
 // sharedOperation for a key not in the cache when it was called.
@@ -598,10 +740,11 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
                                                      std::unique_lock<process::ProjLock>& held,
                                                      int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
+    const bool database = isDatabaseHandle(key.source);
     for (;;) {
         if (const process::PreparedOperation* prepared = cached(adapter, key)) {
-            context = adapter.operationContext;
-            return prepared;
+            context = prepared->context;
+            return usable(prepared, error);
         }
         {
             // The key is claimed while projLock is still held: a creation
@@ -618,16 +761,19 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
             }
         }
         held.unlock();
-        PJ_CONTEXT* own = threadContext();
+        PJ_CONTEXT* own = threadContext(database);
         process::PreparedOperation prepared{nullptr, false, false};
+        // Only a creation PROJ refused is kept as a failure; one that could
+        // not be tried (no context) is tried again.
+        bool refused = false;
         if (own != nullptr) {
-            prepared = createOperation(own, definitionAt(key.source), definitionAt(key.target),
-                                       key.heights, error);
+            prepared = createOperation(own, key, error);
+            refused = prepared.operation == nullptr;
         } else {
             error = PROJ_ERR_OTHER;
         }
         held.lock();
-        PJ_CONTEXT* shared = prepared.operation != nullptr ? operationContext() : nullptr;
+        PJ_CONTEXT* shared = prepared.operation != nullptr ? operationContext(database) : nullptr;
         if (prepared.operation != nullptr && shared == nullptr) {
             proj_destroy(prepared.operation);
             prepared.operation = nullptr;
@@ -639,10 +785,19 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
             adapter.created.notify_all();
         };
         if (prepared.operation == nullptr) {
+            if (refused) {
+                prepared.error = error;
+                try {
+                    insertBounded(adapter, adapter.operationCapacity, key, prepared);
+                } catch (...) {
+                    // Out of memory: the failure is simply not remembered.
+                }
+            }
             settle();
             return nullptr;
         }
         proj_assign_context(prepared.operation, shared);
+        prepared.context = shared;
         try {
             insertBounded(adapter, adapter.operationCapacity, key, prepared);
         } catch (...) {
@@ -666,25 +821,61 @@ inline const process::PreparedOperation* sharedOperation(process::OperationKey k
                                                          int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     if (const process::PreparedOperation* prepared = cached(adapter, key)) {
-        context = adapter.operationContext;
-        return prepared;
+        context = prepared->context;
+        return usable(prepared, error);
     }
     return newSharedOperation(key, held, error, context);
+}
+
+// A copy of the shared operation for key in context own, the shared one
+// made first when there is none; a failure entry when PROJ cannot join the
+// pair. An operation of PROJ's database takes far longer to create than to
+// clone, and is created once for all threads. Null and error set when no
+// copy could be made.
+bool cloneShared(process::OperationKey key, PJ_CONTEXT* own, process::PreparedOperation& copy,
+                 int& error) {
+    std::unique_lock<process::ProjLock> held(process::projLock);
+    PJ_CONTEXT* context = nullptr;
+    const process::PreparedOperation* shared = sharedOperation(key, held, error, context);
+    if (shared == nullptr) {
+        const process::PreparedOperation* entry = cached(state(), key);
+        if (entry == nullptr) {
+            return false; // not tried: not remembered either
+        }
+        copy = *entry;
+        return true;
+    }
+    copy = *shared;
+    copy.operation = proj_clone(own, shared->operation);
+    copy.context = own;
+    if (copy.operation == nullptr) {
+        error = PROJ_ERR_OTHER;
+        return false;
+    }
+    return true;
 }
 
 // ownOperation for a key the thread does not have yet.
 const process::PreparedOperation* newOwnOperation(process::OperationKey key, int& error) {
     process::ThreadOperations& mine = process::threadOperations;
-    PJ_CONTEXT* own = threadContext();
+    const bool database = isDatabaseHandle(key.source);
+    PJ_CONTEXT* own = threadContext(database);
     if (own == nullptr) {
         error = PROJ_ERR_OTHER;
         return nullptr;
     }
-    const process::PreparedOperation prepared = createOperation(
-        own, definitionAt(key.source), definitionAt(key.target), key.heights, error);
-    if (prepared.operation == nullptr) {
-        resetOperationErrors(anyOperation(mine));
-        return nullptr;
+    process::PreparedOperation prepared{nullptr, false, false};
+    if (database) {
+        if (!cloneShared(key, own, prepared, error)) {
+            return nullptr;
+        }
+    } else {
+        prepared = createOperation(own, key, error);
+        prepared.context = own;
+        if (prepared.operation == nullptr) {
+            resetOperationErrors(anyOperation(mine));
+            prepared.error = error;
+        }
     }
     insertBounded(mine, state().threadOperationCapacity, key, prepared);
     return mine.lastOperation;
@@ -692,7 +883,8 @@ const process::PreparedOperation* newOwnOperation(process::OperationKey key, int
 
 // The calling thread's own operation for the key, for parallel
 // transformation, made on first use in the thread's context without any
-// lock, and that context; null and error set when it cannot be made.
+// lock (a database CRS's cloned from the shared one), and that context;
+// null and error set when it cannot be made.
 inline const process::PreparedOperation* ownOperation(process::OperationKey key, int& error,
                                                       PJ_CONTEXT*& context) {
     process::ThreadOperations& mine = process::threadOperations;
@@ -700,7 +892,8 @@ inline const process::PreparedOperation* ownOperation(process::OperationKey key,
     if (found == nullptr) {
         found = newOwnOperation(key, error);
     }
-    context = mine.context;
+    found = usable(found, error);
+    context = found != nullptr ? found->context : nullptr;
     return found;
 }
 
@@ -992,6 +1185,88 @@ std::size_t transformArrayOwn(const void* source, const void* target, Angles ang
     return failed;
 }
 
+const void* databaseCrs(unsigned int code, unsigned int vertical) {
+    process::ProjAdapterState& adapter = state();
+    std::string text = "EPSG:" + std::to_string(code);
+    if (vertical != 0) {
+        text += "+" + std::to_string(vertical);
+    }
+    // Made one at a time; a code is looked up in PROJ's database once.
+    std::lock_guard<std::mutex> guard(adapter.databaseCrsMutex);
+    const auto found = adapter.databaseCrss.find(text);
+    if (found != adapter.databaseCrss.end()) {
+        return found->second;
+    }
+    if (adapter.databaseCrsContext == nullptr) {
+        adapter.databaseCrsContext = createContext(nullptr, true);
+        if (adapter.databaseCrsContext == nullptr) {
+            return nullptr;
+        }
+    }
+    PJ_CONTEXT* context = adapter.databaseCrsContext;
+    OwnedObject crs =
+        owned(placesOfProj().database.empty() ? nullptr : proj_create(context, text.c_str()));
+    std::unique_ptr<DatabaseCrs> made;
+    if (crs && proj_is_crs(crs.get())) {
+        OwnedObject part = owned(nullptr);
+        const PJ* const horizontal = horizontalCrs(context, crs.get(), part);
+        made = std::make_unique<DatabaseCrs>();
+        made->latLong = horizontal != nullptr && isGeographicType(proj_get_type(horizontal));
+        made->geocentric =
+            horizontal != nullptr && proj_get_type(horizontal) == PJ_TYPE_GEOCENTRIC_CRS;
+        made->horizontal = horizontal != nullptr;
+        made->eastFirst = !runsNorthFirst(context, horizontal);
+        made->database = true;
+        made->code = code;
+        made->vertical = vertical;
+        made->text = text;
+        made->unitToRadians = radiansPerDegree;
+        const OwnedObject cs =
+            owned(horizontal ? proj_crs_get_coordinate_system(context, horizontal) : nullptr);
+        double factor = 0.0;
+        if (made->latLong && cs &&
+            proj_cs_get_axis_info(context, cs.get(), 0, nullptr, nullptr, nullptr, &factor, nullptr,
+                                  nullptr, nullptr) &&
+            factor > 0.0) {
+            made->unitToRadians = factor;
+        }
+    }
+    if (crs) {
+        proj_errno_reset(crs.get());
+    }
+    void* const handle = static_cast<DefinitionFacts*>(made.get());
+    adapter.databaseCrss.emplace(text, handle);
+    made.release();
+    return handle;
+}
+
+int describeOperation(const void* source, const void* target, Angles angles, double x, double y,
+                      const double* z, std::string& name, double& accuracy) {
+    std::unique_lock<process::ProjLock> held(process::projLock);
+    int error = 0;
+    PJ_CONTEXT* context = nullptr;
+    const process::PreparedOperation* prepared =
+        sharedOperation({source, target, z != nullptr}, held, error, context);
+    if (prepared == nullptr) {
+        return error;
+    }
+    double height = z != nullptr ? *z : 0.0;
+    error = transformPoint(*prepared, context, angles, x, y, z != nullptr ? &height : nullptr);
+    if (error != 0) {
+        return error;
+    }
+    const OwnedObject used = owned(proj_trans_get_last_used_operation(prepared->operation));
+    const char* text = used ? proj_get_name(used.get()) : nullptr;
+    name = text != nullptr ? text : std::string();
+    accuracy = used ? proj_coordoperation_get_accuracy(context, used.get()) : -1.0;
+    resetOperationErrors(prepared->operation);
+    return 0;
+}
+
+std::size_t operationCreations() {
+    return state().operationCreations.load();
+}
+
 void* createUnpreparedOperation(const void* source, const void* target) {
     PJ_CONTEXT* own = threadContext();
     return own != nullptr ? combinedOperation(own, definitionAt(source), definitionAt(target))
@@ -1008,6 +1283,9 @@ ThreadOperations::~ThreadOperations() {
     }
     if (context != nullptr) {
         proj_context_destroy(context);
+    }
+    if (databaseContext != nullptr) {
+        proj_context_destroy(databaseContext);
     }
 }
 

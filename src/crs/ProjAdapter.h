@@ -49,11 +49,18 @@ std::string errorText(int errorNumber);
 void* createDefinition(unsigned int code);
 
 // The part of a definition that is read without a call into the adapter:
-// every definition createDefinition hands out points to one of these.
+// every definition createDefinition and every CRS databaseCrs hands out
+// points to one of these.
 struct DefinitionFacts {
-    bool latLong;    // what isLatLong answers
-    bool geocentric; // what isGeocentric answers
-    bool horizontal; // what hasHorizontalPart answers
+    bool latLong = false;    // what isLatLong answers
+    bool geocentric = false; // what isGeocentric answers
+    bool horizontal = false; // what hasHorizontalPart answers
+    bool eastFirst = true;   // what takesEastFirst answers
+    // A CRS of PROJ's database (databaseCrs) with its codes; false and 0 for
+    // a definition.
+    bool database = false;
+    unsigned int code = 0;
+    unsigned int vertical = 0;
 };
 
 // True when the definition is geographic (also when PROJ wraps it as a bound
@@ -77,15 +84,45 @@ inline bool hasHorizontalPart(const void* definition) {
     return definition != nullptr && static_cast<const DefinitionFacts*>(definition)->horizontal;
 }
 
-// Transforms one point from source to target, easting or longitude first,
-// geographic coordinates in the unit angles names on both sides; z may be
+// Whether transform takes and gives the coordinates of handle (a definition
+// or a database CRS) easting or longitude first: always for a definition,
+// whose axis order the adapter deals with; for a database CRS when EPSG's
+// axis order is so (4326 is latitude first, 3857 easting first).
+inline bool takesEastFirst(const void* handle) {
+    return handle == nullptr || static_cast<const DefinitionFacts*>(handle)->eastFirst;
+}
+
+// Whether handle is PROJ's database CRS for the codes (vertical 0: the
+// horizontal or 3D CRS alone).
+inline bool isDatabaseCrsOf(const void* handle, unsigned int code, unsigned int vertical) {
+    const DefinitionFacts* facts = static_cast<const DefinitionFacts*>(handle);
+    return facts != nullptr && facts->database && facts->code == code &&
+           facts->vertical == vertical;
+}
+
+// PROJ's database CRS "EPSG:code", or the compound "EPSG:code+vertical" for a
+// vertical code other than 0, as a handle transform takes in place of a
+// definition: an operation between two of them is PROJ's own for the pair
+// (proj_create_crs_to_crs on the two codes, with the candidate operations
+// chosen per point, the grids found where PROJ finds them, no network),
+// whose coordinates are in EPSG's axis order (takesEastFirst) and, for a
+// geographic CRS, in the unit angles names (converted to and from the CRS's
+// own angular unit). Null when PROJ's database has no such CRS (or is not
+// installed). Made once per text and kept; safe from several threads.
+const void* databaseCrs(unsigned int code, unsigned int vertical);
+
+// Transforms one point from source to target, easting or longitude first
+// (a database CRS: in the order takesEastFirst gives), geographic
+// coordinates in the unit angles names on both sides; z may be
 // null (a 2D point, left alone). Returns 0 or PROJ's error number; the coordinates are undefined
-// after an error. Runs under the PROJ lock, which it takes itself. The
-// operation for the pair is created on first use without the lock, once
-// (a thread that needs it meanwhile waits for it), and kept (a bounded
-// number of pairs, the least recently used dropped first), prepared: PROJ's
-// own conversions between degrees and radians at the operation's ends are
-// left to the adapter where that gives the same bits, so that they cost
+// after an error. Source and target are both definitions or both database
+// CRSs. A pair PROJ cannot join is remembered as such in the cache (its
+// creation is not tried again while it is kept) and gives the error number
+// of its creation, PROJ's "no operation" one where PROJ gave none of its own. Runs under the PROJ
+// lock, which it takes itself. The operation for the pair is created on first use without the lock,
+// once (a thread that needs it meanwhile waits for it), and kept (a bounded number of pairs, the
+// least recently used dropped first), prepared: PROJ's own conversions between degrees and radians
+// at the operation's ends are left to the adapter where that gives the same bits, so that they cost
 // nothing when the caller's unit is the one PROJ computes in.
 int transform(const void* source, const void* target, Angles angles, double& x, double& y,
               double* z);
@@ -113,6 +150,18 @@ int transformOwn(const void* source, const void* target, Angles angles, double& 
 std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
                               std::size_t count, double* x, double* y, double* z,
                               std::size_t stride, int* errors);
+
+// The name and accuracy (metres; negative when PROJ knows none) of the
+// operation PROJ uses for the point (given as transform takes it) on the
+// shared operation for the pair: with candidates, the one chosen for the
+// point. Returns 0 or the error number transform gives. Takes the PROJ lock.
+int describeOperation(const void* source, const void* target, Angles angles, double x, double y,
+                      const double* z, std::string& name, double& accuracy);
+
+// How many operations the adapter has created or tried to create so far
+// (shared and per thread, failures included), for tests that a pair is
+// created only once.
+std::size_t operationCreations();
 
 // A new PROJ operation (a PJ*) for the pair as PROJ makes it, before the
 // adapter prepares it: easting or longitude first, degrees for geographic

@@ -15,6 +15,7 @@ Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
 AxisOrderTable axisOrderTable;
 ProjLock projLock;
 std::atomic<bool> parallelTransformation{false};
+std::atomic<bool> databaseTransformation{false};
 ProjAdapterState* const projAdapterState = new ProjAdapterState();
 thread_local ThreadOperations threadOperations;
 thread_local int projErrorNumber = 0;

@@ -83,6 +83,9 @@ extern ProjLock projLock;
 // On: each thread transforms with its own copies of the PROJ operations and
 // without projLock (Proj4Transformer::setParallelTransformation).
 extern std::atomic<bool> parallelTransformation;
+// On: a transformation between two EPSG CRSs that PROJ's database holds uses
+// PROJ's own operation for the pair (Proj4Transformer::setDatabaseTransformation).
+extern std::atomic<bool> databaseTransformation;
 // Set once the PROJ directory has been set up in this process; the set-up
 // runs under projDirectorySetUp, one at a time.
 extern std::atomic<bool> proj4DirectoryReady;
@@ -113,10 +116,16 @@ struct OperationKeyHash {
 // (radiansIn), without its last when that only converts radians to degrees
 // (radiansOut), the adapter doing those conversions itself, and for points
 // without heights without the steps that only carry the height.
+// A pair PROJ cannot join is kept as a failure: a null operation with the
+// error number of its creation.
 struct PreparedOperation {
     PJconsts* operation;
     bool radiansIn;
     bool radiansOut;
+    // The context the operation runs in; the error number when operation is
+    // null.
+    pj_ctx* context = nullptr;
+    int error = 0;
     // The factors from a caller's geographic coordinates to the operation's
     // (in) and back (out), for a caller giving degrees ([0]) or radians
     // ([1]); 1 for a side that is not geographic or whose units agree.
@@ -180,6 +189,20 @@ struct ProjAdapterState : OperationCache {
     std::size_t threadOperationCapacity = 256;
     pj_ctx* operationContext = nullptr;
     unsigned int operationContextSearchPathVersion = 0;
+    // The same for the operations PROJ's database gives for a pair of EPSG
+    // codes: they need the database and the grids where PROJ finds them.
+    pj_ctx* databaseOperationContext = nullptr;
+    unsigned int databaseOperationContextSearchPathVersion = 0;
+
+    // PROJ's database CRSs by "EPSG:h" or "EPSG:h+v" text (null: PROJ's
+    // database has none), created in their own context under the mutex and
+    // never released.
+    std::mutex databaseCrsMutex;
+    std::unordered_map<std::string, void*> databaseCrss;
+    pj_ctx* databaseCrsContext = nullptr;
+
+    // Operations created (or tried) so far, failures included.
+    std::atomic<std::size_t> operationCreations{0};
 
     // The keys whose shared operation some thread is creating right now,
     // without projLock; a thread that needs one of them waits on created.
@@ -204,6 +227,9 @@ struct ThreadOperations : OperationCache {
 
     pj_ctx* context = nullptr;
     unsigned int searchPathVersion = 0;
+    // The thread's context for operations from PROJ's database.
+    pj_ctx* databaseContext = nullptr;
+    unsigned int databaseSearchPathVersion = 0;
 };
 extern thread_local ThreadOperations threadOperations;
 // The last error number of the PROJ adapter's definition and search-path

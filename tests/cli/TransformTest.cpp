@@ -174,6 +174,48 @@ TEST(Transform, WritesPointsInTheTargetsAxisOrder) {
     }
 }
 
+// --transformation-source database takes PROJ's own operation for the pair
+// (cs2cs's figures on GK3 -> UTM 32N: 474935.095 5549219.432, 147 m from
+// the fixture's definitions, whose UTM zone carries no shift), and
+// --show-operation names it on standard error for the first point only;
+// another source is refused as an argument.
+TEST(Transform, TransformationSourceAndShowOperation) {
+    static const struct {
+        std::vector<std::string> options;
+        const char* output;
+        const char* operation; // on standard error; empty: nothing there
+    } cases[] = {
+        {{"--transformation-source", "database"},
+         "474935.095 5549219.432\n474935.095 5549219.432\n",
+         ""},
+        {{"--transformation-source", "database", "--show-operation"},
+         "474935.095 5549219.432\n474935.095 5549219.432\n",
+         "operation: Inverse of 3-degree Gauss-Kruger zone 3 + DHDN to ETRS89 (8) + UTM zone "
+         "32N (accuracy 0.9 m)\n"},
+        {{"--transformation-source", "definitions"}, nullptr, ""},
+        {{}, nullptr, ""},
+    };
+    const RunResult definitions = transformConfigured({"--precision=3", "EPSG:31467", "EPSG:25832"},
+                                                      "5551000 3475000\n5551000 3475000\n");
+    ASSERT_EQ(definitions.status, 0) << definitions.err;
+    EXPECT_NE(definitions.out, cases[0].output);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("--precision=3");
+        args.push_back("EPSG:31467");
+        args.push_back("EPSG:25832");
+        SCOPED_TRACE(testing::PrintToString(args));
+        const RunResult run = transformConfigured(args, "5551000 3475000\n5551000 3475000\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.output != nullptr ? c.output : definitions.out);
+        EXPECT_EQ(run.err, c.operation);
+    }
+    const RunResult refused = transformConfigured(
+        {"--transformation-source", "cs2cs", "EPSG:31467", "EPSG:25832"}, "5551000 3475000\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("--transformation-source"));
+}
+
 TEST(Transform, AcceptOgcHttpUriLetsSourceAndTargetBeUris) {
     const std::vector<std::string> crss{"http://www.opengis.net/def/crs/EPSG/0/4326",
                                         "https://www.opengis.net/def/crs/EPSG/0/25832"};

@@ -81,6 +81,38 @@ TEST_F(ConfigLifecycle, ParallelTransformationPropertySwitchesTheModeAtInit) {
     Terravex::Proj4Transformer::setParallelTransformation(false);
 }
 
+// Where transformations come from: the two values switch the process-wide
+// mode at init; another value (spelling and case count) fails before
+// anything is set up, naming the property.
+TEST_F(ConfigLifecycle, TransformationSourcePropertySwitchesTheModeAtInit) {
+    static const struct {
+        const char* value;
+        bool before;
+        bool after;
+        bool fails;
+    } cases[] = {
+        {"database", false, true, false}, {"definitions", true, false, false},
+        {"", true, true, false},          {"Database", false, false, true},
+        {"db", true, true, true},         {" database", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.value + "]");
+        Terravex::Proj4Transformer::setDatabaseTransformation(c.before);
+        FakeConfig fake;
+        if (*c.value != '\0') {
+            fake.config->setConfigProperty("TransformationSource", c.value);
+        }
+        const std::string message = misconfiguredMessage([&] { fake.config->init(); });
+        EXPECT_EQ(c.fails, !message.empty()) << message;
+        if (c.fails) {
+            EXPECT_NE(std::string::npos, message.find("TransformationSource")) << message;
+        }
+        EXPECT_EQ(c.fails ? 0 : 1, fake.creator->initCalls);
+        EXPECT_EQ(c.after, Terravex::Proj4Transformer::isDatabaseTransformation());
+    }
+    Terravex::Proj4Transformer::setDatabaseTransformation(false);
+}
+
 TEST_F(ConfigLifecycle, EveryInitInitialisesTheCreator) {
     FakeConfig fake;
     fake.config->init();

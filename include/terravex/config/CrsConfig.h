@@ -78,9 +78,12 @@ public:
     /// lenient client forms (CrsCreator::setAcceptClientVariants), the
     /// records' identifiers included. The property "ParallelTransformation",
     /// "true" or "false", switches Proj4Transformer::setParallelTransformation
-    /// for the whole process (unset: left as it is).
+    /// for the whole process (unset: left as it is); the property
+    /// "TransformationSource", "definitions" or "database", switches
+    /// Proj4Transformer::setDatabaseTransformation likewise.
     /// @throws Misconfigured ("No CrsCreator injected", another value of
-    ///         "ParallelTransformation", a record identifier that gives no
+    ///         "ParallelTransformation" or "TransformationSource" (the message
+    ///         names the property), a record identifier that gives no
     ///         EPSG CRS) and whatever the factory throws; then the entries of
     ///         the records before the failing one stay.
     virtual void init();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <terravex/export.h>
 
@@ -107,6 +108,48 @@ public:
     static void setParallelTransformation(bool on);
     /// Whether parallel transformation is on.
     static bool isParallelTransformation();
+
+    /// Database transformation, for the whole process and off by default
+    /// (configuration property TransformationSource: "definitions" or
+    /// "database"). When on, a transformation between two EPSG CRSs that
+    /// PROJ's database holds uses PROJ's own operation for the pair, as
+    /// cs2cs and proj_create_crs_to_crs on the two codes make it (PROJ's
+    /// database and grids where PROJ finds them, no network): PROJ chooses
+    /// among its candidate operations per point, and every result is the one
+    /// PROJ gives on the point in EPSG's axis order. A compound CRS goes to
+    /// PROJ as "EPSG:h+v" for points with a height, so geoid models apply;
+    /// code-compatible CRSs (4326, 4979) take the shortcut only when their
+    /// secondary codes are equal. A pair with a code PROJ's database lacks
+    /// uses the two definitions. Creating a pair's operation takes some
+    /// milliseconds, once per pair (as for definitions, a bounded number is
+    /// kept); a CRS's database entry is looked up on its first use. May be
+    /// switched at any time; a transformation running meanwhile finishes in
+    /// either mode.
+    static void setDatabaseTransformation(bool on);
+    /// Whether database transformation is on.
+    static bool isDatabaseTransformation();
+
+    /// What PROJ uses for one point.
+    struct OperationUsed {
+        /// False when the point goes without PROJ (code-compatible CRSs:
+        /// axis order and scale only); name and accuracy are then empty and
+        /// negative.
+        bool viaProj;
+        /// The operation's name as PROJ (and projinfo) gives it; with
+        /// candidate operations, the one PROJ chose for the point. May be
+        /// empty for an operation PROJ has no name for.
+        std::string name;
+        /// Its accuracy in metres; negative when PROJ knows none.
+        double accuracy;
+    };
+    /// The operation PROJ uses for the point (x, y[, z]) from source to
+    /// target (the source's axis order and scale, as transformTo takes it),
+    /// on the path transformTo takes in the current mode. The point itself is
+    /// not changed. Takes the PROJ lock; safe from several threads.
+    /// @throws Misconfigured for a CRS without PROJ definition.
+    /// @throws TransExecException when PROJ cannot transform the point.
+    static OperationUsed describeOperation(const AbstractCrs* source, const AbstractCrs* target,
+                                           double x, double y, const double* z);
 
 protected:
     /// PROJ's transformation between the two CRSs' definitions, under the

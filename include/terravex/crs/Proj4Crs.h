@@ -4,6 +4,8 @@
 /// every CRS of that code.
 #pragma once
 
+#include <atomic>
+
 #include <terravex/crs/AbstractCrs.h>
 #include <terravex/export.h>
 
@@ -72,10 +74,24 @@ public:
     /// may change between versions.
     void* getProjDef() const { return projDef; }
 
+    /// PROJ's database CRS for the CRS's current codes, which transformations
+    /// use in place of the definition when database transformation is on
+    /// (Proj4Transformer::setDatabaseTransformation): "EPSG:<primary>", or
+    /// with withHeight and a compound CRS of dimension 3 the compound
+    /// "EPSG:<primary>+<secondary>". Null when PROJ's database has no such
+    /// CRS (a code of the host's own, or no database installed) and for
+    /// primary code 0. An opaque handle for the library's transformer, as
+    /// getProjDef's; looked up in PROJ's database on first use (some
+    /// milliseconds) and then kept. Safe to call from several threads.
+    const void* getDatabaseDef(bool withHeight) const;
+
 private:
     void initProj4();
 
     void* projDef;
+    // getDatabaseDef's handles without and with the height, once looked up.
+    mutable std::atomic<const void*> databaseDef2D{nullptr};
+    mutable std::atomic<const void*> databaseDef3D{nullptr};
 };
 
 } // namespace Terravex
