@@ -402,10 +402,12 @@ TEST_F(DatabaseModeOwnDirectoryTest, RemembersAPairProjCannotJoin) {
         const std::unique_ptr<Proj4Crs> to = make(c.target);
         const std::size_t before = projadapter::operationCreations();
         std::string first;
+        // Points with a height: the target is geocentric, which a 2D point
+        // cannot reach at all.
         for (int round = 0; round < 3; ++round) {
-            double x = 8.0, y = 50.0;
+            double x = 8.0, y = 50.0, z = 0.0;
             try {
-                from->transformTo(to.get(), x, y);
+                from->transformTo(to.get(), x, y, z);
                 ADD_FAILURE() << "transformed";
             } catch (const TransExecException& e) {
                 if (round == 0) {
@@ -413,13 +415,15 @@ TEST_F(DatabaseModeOwnDirectoryTest, RemembersAPairProjCannotJoin) {
                 }
                 EXPECT_EQ(first, e.what());
             }
-            std::vector<double> xs(300, 8.0), ys(300, 50.0);
+            std::vector<double> xs(300, 8.0), ys(300, 50.0), zs(300, 0.0);
             std::vector<int> results(300, 0);
-            from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), 1, results.data());
+            from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), zs.data(), 1,
+                              results.data());
             for (const int result : results) {
                 EXPECT_NE(0, result);
             }
-            EXPECT_THROW(from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), 1, nullptr),
+            EXPECT_THROW(from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), zs.data(), 1,
+                                           nullptr),
                          TransExecException);
         }
         EXPECT_EQ(c.creations, projadapter::operationCreations() - before);
