@@ -12,7 +12,8 @@ packages=(
     libproj-dev proj-bin proj-data
     libboost-dev libboost-filesystem-dev libboost-system-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+    gdal-bin python3-owslib curl
     dpkg-dev file
 )
 if [ -n "${TERRAVEX_SETUP_EXTRA:-}" ]; then
