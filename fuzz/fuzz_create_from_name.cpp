@@ -47,14 +47,34 @@ std::unique_ptr<AbstractCrs> readHttpUri(const CrsCreator& creator, const std::s
     return nullptr;
 }
 
+// Reads text back with createFromName and checks that it gives the codes
+// and the axis order of crs.
+void readBackByName(const CrsCreator& creator, const AbstractCrs* crs, const std::string& text,
+                    const std::string& name) {
+    try {
+        const Crs again = creator.createFromName(text, true, true);
+        if (!again || codesOf(again) != codesOf(crs) ||
+            again->isAxisOrderEastNorthOrLonLat() != crs->isAxisOrderEastNorthOrLonLat()) {
+            fuzz::fail("read back of '" + text + "' gives another CRS", name);
+        }
+    } catch (...) {
+        fuzz::fail("read back of '" + text + "' throws", name);
+    }
+}
+
 // Writes the CRS in its output forms and checks that the identifier, the
-// URN and the HTTP URI lead back to the same codes.
-void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const std::string& name) {
+// URN and the HTTP URI lead back to the same codes, and the OGC names of
+// its axis order to the same axis order. borrowed: crs is a configured
+// object; answersUris: of a configuration that answers HTTP URIs.
+void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const std::string& name,
+                      bool borrowed, bool answersUris) {
     const std::string identifier = crs->getAliasOrIdentifier(false);
     crs->getAliasOrIdentifier(true);
     const std::string urn = crs->getAliasOrAsOgcURN("", false);
     crs->getAliasOrAsOgcURN("6.12", true);
     const std::string httpUri = crs->getAsOgcHttpUri();
+    const std::string namingUrn = crs->getAsOgcUrnNamingAxisOrder();
+    const std::string curie = crs->getAsSafeCurie();
     try {
         crs->getAsText();
         crs->getAsURL("http://www.opengis.net/gml/srs/epsg.xml", "\x01", "\x01*\x02");
@@ -65,9 +85,32 @@ void writeAndReadBack(const CrsCreator& creator, const AbstractCrs* crs, const s
         // Code 0 is no EPSG code: no text names the default or the unknown CRS.
         fuzz::fail("a CRS without code", name);
     }
-    const std::unique_ptr<AbstractCrs> fromUri = readHttpUri(creator, httpUri, name);
-    if (!fromUri || codesOf(fromUri.get()) != codesOf(crs)) {
-        fuzz::fail("read back of '" + httpUri + "' gives other codes", name);
+    if (httpUri.empty() != namingUrn.empty() || (httpUri.empty() && !curie.empty())) {
+        fuzz::fail("the OGC names disagree on the axis order", name);
+    }
+    if (!httpUri.empty()) {
+        const std::unique_ptr<AbstractCrs> fromUri = readHttpUri(creator, httpUri, name);
+        if (!fromUri || codesOf(fromUri.get()) != codesOf(crs) ||
+            fromUri->isAxisOrderEastNorthOrLonLat() != crs->isAxisOrderEastNorthOrLonLat()) {
+            fuzz::fail("read back of '" + httpUri + "' gives another CRS", name);
+        }
+    } else if (!borrowed) {
+        // A parsed CRS has EPSG's axis order, which its EPSG URI names.
+        fuzz::fail("a CRS in EPSG's axis order without HTTP URI", name);
+    }
+    if (!curie.empty()) {
+        const std::unique_ptr<AbstractCrs> fromCurie = readHttpUri(creator, curie, name);
+        if (!fromCurie || fromCurie->getPrimaryCode() != crs->getPrimaryCode() ||
+            fromCurie->isAxisOrderEastNorthOrLonLat() != crs->isAxisOrderEastNorthOrLonLat()) {
+            fuzz::fail("read back of '" + curie + "' gives another CRS", name);
+        }
+    }
+    if (borrowed && answersUris) {
+        for (const std::string& text : {httpUri, namingUrn, curie}) {
+            if (!text.empty()) {
+                readBackByName(creator, crs, text, name);
+            }
+        }
     }
     for (const std::string& text : {identifier, urn}) {
         try {
@@ -136,7 +179,8 @@ std::optional<Codes> resolve(const CrsConfig& config, const std::string& name,
     if (crs->getDim() != 2 && crs->getDim() != 3) {
         fuzz::fail("dimension outside 2..3", name);
     }
-    writeAndReadBack(creator, crs, name);
+    writeAndReadBack(creator, crs, name, crs.isHoldingConst(),
+                     config.getConfigProperty("AcceptOgcHttpUri") == "true");
     transform(crs);
     return codesOf(crs);
 }

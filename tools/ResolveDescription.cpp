@@ -56,9 +56,11 @@ const char* const RESOLVE_JSON_FIELDS = R"(With --json, one JSON object per iden
   ogcHttpUri          OGC HTTP URI (http://www.opengis.net/def/crs/EPSG/V/P,
                       V the URN version or 0; the crs-compound form for a
                       compound CRS; OGC's CRS84 URI for WGS 84 longitude
-                      first)
+                      first); null when no URI names the CRS's axis order
+                      (an overridden one, such as GK3's easting first)
   contentCrs          the header value Content-Crs of an OGC API response in
-                      this CRS: the ogcHttpUri between "<" and ">"
+                      this CRS: the ogcHttpUri between "<" and ">"; null
+                      when ogcHttpUri is
   url                 GML URL (http://www.opengis.net/gml/srs/epsg.xml#P)
   text                the library's text form: identifier;axis;scale[;scale]
   decimalPlaces       decimal places transform writes for this CRS as TARGET
@@ -139,8 +141,13 @@ std::string renderDescription(const Json& item) {
     if (!item["urnVersioned"].is_null()) {
         line("OGC URN, version:", text(item["urnVersioned"]));
     }
-    line("OGC HTTP URI:", text(item["ogcHttpUri"]));
-    line("Content-Crs:", text(item["contentCrs"]));
+    // A CRS with a code lacks a URI only when its axis order is not the one
+    // any URI names.
+    const std::string noUri = item["identifier"].is_null()
+                                  ? std::string("(none)")
+                                  : std::string("(none: the axis order was overridden)");
+    line("OGC HTTP URI:", item["ogcHttpUri"].is_null() ? noUri : text(item["ogcHttpUri"]));
+    line("Content-Crs:", item["contentCrs"].is_null() ? noUri : text(item["contentCrs"]));
     line("GML URL:", text(item["url"]));
     line("text form:", text(item["text"]));
     std::string output =

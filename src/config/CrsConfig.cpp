@@ -24,6 +24,8 @@ namespace {
 const std::string parallelTransformationProperty = "ParallelTransformation";
 // The property that has the factory read the lenient client forms.
 const std::string acceptClientVariantsProperty = "AcceptClientVariants";
+// The property that has the name cache answer OGC HTTP URIs.
+const std::string acceptOgcHttpUriProperty = "AcceptOgcHttpUri";
 
 // What tells two records apart (CrsConfigData::sameIdentifierOrAliases).
 std::pair<std::string, std::string> keyOf(const CrsConfigData& record) {
@@ -49,7 +51,7 @@ void readDocument(std::istringstream& in, boost::property_tree::ptree& tree) {
 
 CrsConfig::CrsConfig()
     : configuredCrs(std::make_unique<std::list<CrsConfigData>>()), creator(nullptr),
-      initialized(false) {}
+      initialized(false), acceptOgcHttpUri(false) {}
 
 CrsConfig::~CrsConfig() {
     // Cached CRSs refer to the creator, so they go first.
@@ -140,7 +142,7 @@ bool CrsConfig::isCrsConfigured(unsigned int code) const {
 }
 
 bool CrsConfig::isCrsConfigured(const std::string& name) const {
-    return nameCache.find(name) != nameCache.end();
+    return getFromNameCache(name, false) != nullptr;
 }
 
 void CrsConfig::init() {
@@ -158,6 +160,7 @@ void CrsConfig::init() {
         Proj4Transformer::setParallelTransformation(parallel == "true");
     }
     creator->setAcceptClientVariants(getConfigProperty(acceptClientVariantsProperty) == "true");
+    acceptOgcHttpUri = getConfigProperty(acceptOgcHttpUriProperty) == "true";
     for (const CrsConfigData& record : *configuredCrs) {
         Crs crs = creator->createFromName(record.getIdentifier(), false, false);
         // Code 0 (the unknown or the default CRS) names no EPSG CRS either;

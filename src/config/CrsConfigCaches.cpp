@@ -9,22 +9,42 @@
 
 namespace Terravex {
 
-namespace {
-
-// The property that has the name cache answer OGC HTTP URIs.
-const std::string acceptOgcHttpUriProperty = "AcceptOgcHttpUri";
-
-} // namespace
-
 const AbstractCrs* CrsConfig::getFromNameCache(const std::string& name, bool throwIfMissing) const {
     const auto found = nameCache.find(name);
     if (found != nameCache.end()) {
         return found->second;
     }
+    if (acceptOgcHttpUri) {
+        if (const AbstractCrs* const versioned = findVersionedHttpUri(name)) {
+            return versioned;
+        }
+    }
     if (throwIfMissing) {
         throw CrsNotConfigured(name);
     }
     return nullptr;
+}
+
+const AbstractCrs* CrsConfig::findVersionedHttpUri(const std::string& name) const {
+    // Any version the URN reader accepts leads to the same CRS there, so it
+    // does here; rather than a key per version, the version is read and the
+    // key of version "0" looked up. Every object entered under an EPSG URI
+    // has EPSG's axis order, which is what the URI names in any version.
+    if (name.compare(0, 4, "http") != 0) {
+        return nullptr; // the common miss stays a single comparison
+    }
+    unsigned int codes[2];
+    std::string versions[2];
+    if (!identifiers::readEpsgHttpUri(name, codes, versions)) {
+        return nullptr;
+    }
+    const std::string key =
+        identifiers::epsgHttpUri(false, identifiers::OGC_HTTP_URI_NO_VERSION, codes[0], codes[1]);
+    if (key == name) {
+        return nullptr; // looked up already
+    }
+    const auto found = nameCache.find(key);
+    return found != nameCache.end() ? found->second : nullptr;
 }
 
 const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool throwIfMissing) const {
@@ -103,7 +123,7 @@ void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version
 
 void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
                                      std::unique_ptr<AbstractCrs>& pending) {
-    if (getConfigProperty(acceptOgcHttpUriProperty) != "true") {
+    if (!acceptOgcHttpUri) {
         return;
     }
     // Clients mostly send version "0"; a CRS configured with a URN version
@@ -125,10 +145,14 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
         }
         enterUri(https, identifiers::OGC_HTTP_URI_NO_VERSION);
     }
-    // OGC API sends the same CRSs as safe CURIEs in its query parameters.
-    const std::string curie = identifiers::writeOgcCurie(crs);
-    if (!curie.empty()) {
-        enter(nameCache, curie, &crs, pending);
+    // OGC API sends the same CRSs as safe CURIEs in its query parameters, and
+    // WFS clients send back the URN the capabilities name a CRS by (for
+    // WGS 84 longitude first OGC's CRS84 URN, which the strict parsers refuse).
+    for (const std::string& key :
+         {identifiers::writeOgcCurie(crs), crs.getAsOgcUrnNamingAxisOrder()}) {
+        if (!key.empty()) {
+            enter(nameCache, key, &crs, pending);
+        }
     }
     if (identifiers::crs84FormOf(crs) == identifiers::Crs84Form::Crs84) {
         enterCrs84hForms();

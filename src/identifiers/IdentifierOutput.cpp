@@ -2,6 +2,7 @@
 // built from the caller's pieces, the text form with axis order and scale
 // factors, or its alias. Codes are written in unsigned decimal, scale factors in the short
 // decimal form; every text written here is read back by the parsers.
+#include <memory>
 #include <string>
 
 #include <terravex/crs/AbstractCrs.h>
@@ -74,10 +75,41 @@ identifiers::Crs84Form identifiers::crs84FormOf(const AbstractCrs& crs) {
     }
 }
 
+namespace {
+
+// Whether crs has the axis order EPSG defines for its primary code. Asked of
+// a copy, so that the concrete class decides, as it does when it creates a
+// CRS with the EPSG defaults (which is how every reader creates one).
+bool hasEpsgAxisOrder(const AbstractCrs& crs) {
+    const std::unique_ptr<AbstractCrs> epsg(crs.copy());
+    epsg->setEpsgStandardAxisOrder();
+    return epsg->isAxisOrderEastNorthOrLonLat() == crs.isAxisOrderEastNorthOrLonLat();
+}
+
+} // namespace
+
+bool identifiers::isAxisOrderNamed(const AbstractCrs& crs) {
+    if (crs.getPrimaryCode() == 0) {
+        return false;
+    }
+    return crs84FormOf(crs) != Crs84Form::None || hasEpsgAxisOrder(crs);
+}
+
+std::string identifiers::epsgHttpUri(bool https, const std::string& version, unsigned int primary,
+                                     unsigned int secondary) {
+    const std::string scheme = https ? "https://" : "http://";
+    const std::string member = scheme + OGC_HTTP_URI_SIMPLE_PATH + version + "/";
+    const std::string simple = member + ObHelpers::convertNumericToText(primary);
+    if (secondary == 0) {
+        return simple;
+    }
+    return scheme + OGC_HTTP_URI_COMPOUND_PATH + simple + OGC_HTTP_URI_SECOND_MEMBER + member +
+           ObHelpers::convertNumericToText(secondary);
+}
+
 std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
                                          const std::string& version) {
-    const unsigned int primaryCode = crs.getPrimaryCode();
-    if (primaryCode == 0) {
+    if (!isAxisOrderNamed(crs)) {
         return std::string();
     }
     const std::string scheme = https ? "https://" : "http://";
@@ -89,15 +121,8 @@ std::string identifiers::writeOgcHttpUri(const AbstractCrs& crs, bool https,
     case Crs84Form::None:
         break;
     }
-    const std::string member = scheme + OGC_HTTP_URI_SIMPLE_PATH +
-                               (isOgcHttpUriVersion(version) ? version : OGC_HTTP_URI_NO_VERSION) +
-                               "/";
-    const std::string primary = member + ObHelpers::convertNumericToText(primaryCode);
-    if (isWrittenSimple(crs)) {
-        return primary;
-    }
-    return scheme + OGC_HTTP_URI_COMPOUND_PATH + primary + OGC_HTTP_URI_SECOND_MEMBER + member +
-           ObHelpers::convertNumericToText(crs.getSecCompoundCode());
+    return epsgHttpUri(https, isOgcHttpUriVersion(version) ? version : OGC_HTTP_URI_NO_VERSION,
+                       crs.getPrimaryCode(), isWrittenSimple(crs) ? 0 : crs.getSecCompoundCode());
 }
 
 std::string identifiers::writeOgcCurie(const AbstractCrs& crs) {
@@ -109,7 +134,7 @@ std::string identifiers::writeOgcCurie(const AbstractCrs& crs) {
     case Crs84Form::None:
         break;
     }
-    if (!isWrittenSimple(crs)) {
+    if (!isWrittenSimple(crs) || !isAxisOrderNamed(crs)) {
         return std::string();
     }
     return OGC_CURIE_EPSG_PREFIX + ObHelpers::convertNumericToText(crs.getPrimaryCode()) + "]";
@@ -117,6 +142,25 @@ std::string identifiers::writeOgcCurie(const AbstractCrs& crs) {
 
 std::string AbstractCrs::getAsOgcHttpUri() const {
     return identifiers::writeOgcHttpUri(*this, false, urnVersion);
+}
+
+std::string AbstractCrs::getAsOgcUrnNamingAxisOrder() const {
+    switch (identifiers::crs84FormOf(*this)) {
+    case identifiers::Crs84Form::Crs84:
+        return identifiers::OGC_URN_CRS84;
+    case identifiers::Crs84Form::Crs84h:
+        return identifiers::OGC_URN_CRS84H;
+    case identifiers::Crs84Form::None:
+        break;
+    }
+    if (!identifiers::isAxisOrderNamed(*this)) {
+        return std::string();
+    }
+    return getAliasOrAsOgcURN(std::string(), false);
+}
+
+std::string AbstractCrs::getAsSafeCurie() const {
+    return identifiers::writeOgcCurie(*this);
 }
 
 std::string AbstractCrs::getAsURL(const std::string& urlBase, const std::string& urlTemplate,

@@ -145,6 +145,27 @@ bool readSimpleHttpUri(const std::string& text, std::string::size_type begin,
 
 } // namespace
 
+bool identifiers::readEpsgHttpUri(const std::string& uri, unsigned int codes[2],
+                                  std::string versions[2]) {
+    codes[1] = 0;
+    versions[1].clear();
+    const std::string::size_type pos = afterHttpScheme(uri, 0, uri.size());
+    if (pos == std::string::npos) {
+        return false;
+    }
+    if (!matchesAt(uri, pos, uri.size(), OGC_HTTP_URI_COMPOUND_PATH)) {
+        return readSimpleHttpUri(uri, 0, uri.size(), codes[0], versions[0]);
+    }
+    // No member can hold "&", so the first "&2=" ends the first member;
+    // anything after the second member, a third one included, spoils it.
+    const std::string::size_type first = pos + OGC_HTTP_URI_COMPOUND_PATH.size();
+    const std::string::size_type separator = uri.find(OGC_HTTP_URI_SECOND_MEMBER, first);
+    return separator != std::string::npos &&
+           readSimpleHttpUri(uri, first, separator, codes[0], versions[0]) &&
+           readSimpleHttpUri(uri, separator + OGC_HTTP_URI_SECOND_MEMBER.size(), uri.size(),
+                             codes[1], versions[1]);
+}
+
 Crs CrsCreator::createFromName(const std::string& name, bool throwIfUnavailable,
                                bool onlyConfigured) const {
     if (const AbstractCrs* const configured = getFromNameCache(name, false)) {
@@ -310,20 +331,7 @@ AbstractCrs* CrsCreator::createFromOgcHttpUri(const std::string& uri) const {
         if (!readEpsgCurie(uri, codes[0])) {
             return nullptr;
         }
-    } else if (pos != std::string::npos &&
-               matchesAt(uri, pos, uri.size(), identifiers::OGC_HTTP_URI_COMPOUND_PATH)) {
-        // No member can hold "&", so the first "&2=" ends the first member;
-        // anything after the second member, a third one included, spoils it.
-        const std::string::size_type first = pos + identifiers::OGC_HTTP_URI_COMPOUND_PATH.size();
-        const std::string::size_type separator =
-            uri.find(identifiers::OGC_HTTP_URI_SECOND_MEMBER, first);
-        if (separator == std::string::npos ||
-            !readSimpleHttpUri(uri, first, separator, codes[0], versions[0]) ||
-            !readSimpleHttpUri(uri, separator + identifiers::OGC_HTTP_URI_SECOND_MEMBER.size(),
-                               uri.size(), codes[1], versions[1])) {
-            return nullptr;
-        }
-    } else if (!readSimpleHttpUri(uri, 0, uri.size(), codes[0], versions[0])) {
+    } else if (!identifiers::readEpsgHttpUri(uri, codes, versions)) {
         return nullptr;
     }
 

@@ -46,4 +46,47 @@ TEST(ResolveDescription, CrsWithoutCodeShowsItsFormsAndMarksTheOthersAbsent) {
     }
 }
 
+TEST(ResolveDescription, OverriddenAxisOrderShowsWhyThereIsNoUri) {
+    std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
+    config->setConfigProperty("Proj4ConfigDir", clitest::projDir());
+    config->init();
+    const Terravex::CrsCreator& creator = config->getCreator();
+    static const struct {
+        const char* label;
+        const char* identifier;
+        bool swapAxes;
+        const char* uri; // null: none
+    } cases[] = {
+        {"EPSG's axis order", "EPSG:31467", false, "http://www.opengis.net/def/crs/EPSG/0/31467"},
+        {"overridden", "EPSG:31467", true, nullptr},
+        {"compound, overridden", "EPSG:31467*EPSG:5783", true, nullptr},
+        {"4326 longitude first", "EPSG:4326", true, "http://www.opengis.net/def/crs/OGC/1.3/CRS84"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Terravex::Crs found = creator.createFromName(c.identifier, true, false);
+        Terravex::AbstractCrs* const own = found->copy();
+        const Terravex::Crs crs(own);
+        if (c.swapAxes) {
+            own->setAxisOrderEastNorthOrLonLat(!own->isAxisOrderEastNorthOrLonLat());
+        }
+        const tool::Json item = tool::describeCrs(*config, c.identifier, crs);
+        const std::string block = tool::renderDescription(item);
+        if (c.uri == nullptr) {
+            EXPECT_TRUE(item["ogcHttpUri"].is_null()) << item["ogcHttpUri"].dump();
+            EXPECT_TRUE(item["contentCrs"].is_null()) << item["contentCrs"].dump();
+            EXPECT_THAT(block,
+                        HasSubstr("  OGC HTTP URI:     (none: the axis order was overridden)\n"));
+            EXPECT_THAT(block,
+                        HasSubstr("  Content-Crs:      (none: the axis order was overridden)\n"));
+        } else {
+            EXPECT_EQ(item["ogcHttpUri"], c.uri);
+            EXPECT_THAT(block, HasSubstr(std::string("  Content-Crs:      <") + c.uri + ">\n"));
+        }
+        // The other forms stay.
+        EXPECT_FALSE(item["urn"].is_null());
+        EXPECT_FALSE(item["text"].is_null());
+    }
+}
+
 } // namespace

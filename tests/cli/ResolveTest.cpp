@@ -50,7 +50,7 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
         const char* urnVersioned; // null: no version
         const char* urlFragment;
         const char* text;
-        std::string ogcHttpUri;
+        std::string ogcHttpUri; // empty: none (null)
     } cases[] = {
         {"EPSG:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
          "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
@@ -80,8 +80,10 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
          "urn:ogc:def:crs:EPSG::25832", nullptr, "25832", "EPSG:25832;EN;1", HTTP_CRS + "0/25832"},
         {"urn:EPSG:geographicCRS:4326", 4326, 0, 2, "NE", true, "", "", true, true, "EPSG:4326",
          "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;NE;1", HTTP_CRS + "0/4326"},
+        // Easting first: EPSG's URI would name northing first, and no other
+        // URI names 31467.
         {"GK3", 31467, 0, 2, "EN", false, "GK3", "", true, true, "EPSG:31467",
-         "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1", HTTP_CRS + "0/31467"},
+         "urn:ogc:def:crs:EPSG::31467", nullptr, "31467", "EPSG:31467;EN;1", ""},
         // Longitude first: OGC's CRS84, not EPSG's latitude-first URI.
         {"CRS:84", 4326, 0, 2, "EN", true, "CRS:84", "", true, true, "EPSG:4326",
          "urn:ogc:def:crs:EPSG::4326", nullptr, "4326", "EPSG:4326;EN;1",
@@ -121,8 +123,13 @@ TEST(Resolve, EveryAcceptedFormGivesTheCodesAxisOrderAndOutputForms) {
         }
         EXPECT_EQ(item["url"], URL_BASE + "#" + c.urlFragment);
         EXPECT_EQ(item["text"], c.text);
-        EXPECT_EQ(item["ogcHttpUri"], c.ogcHttpUri);
-        EXPECT_EQ(item["contentCrs"], "<" + c.ogcHttpUri + ">");
+        if (c.ogcHttpUri.empty()) {
+            EXPECT_TRUE(item["ogcHttpUri"].is_null()) << item["ogcHttpUri"].dump();
+            EXPECT_TRUE(item["contentCrs"].is_null()) << item["contentCrs"].dump();
+        } else {
+            EXPECT_EQ(item["ogcHttpUri"], c.ogcHttpUri);
+            EXPECT_EQ(item["contentCrs"], "<" + c.ogcHttpUri + ">");
+        }
     }
 }
 

@@ -204,13 +204,14 @@ TEST_F(CacheKeys, HttpUrisAnswerFromTheCacheWhenAccepted) {
         {HTTPS + "0/4326", "EPSG:4326"},
         {COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783", "EPSG:31467*EPSG:5783"},
         {COMPOUND_HTTPS + HTTPS + "0/31467&2=" + HTTPS + "0/5783", "EPSG:31467*EPSG:5783"},
-        // Only the forms the library writes are keys; the others it reads.
-        {COMPOUND + HTTPS + "0/31467&2=" + HTTP + "0/5783", nullptr},
+        // Members with schemes of their own are answered as the "http" form.
+        {COMPOUND + HTTPS + "0/31467&2=" + HTTP + "0/5783", "EPSG:31467*EPSG:5783"},
         {HTTP + "0/31467", nullptr},
         // The object made from the version-6.12 URN answers its own URI.
         {HTTP + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
         {HTTPS + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
-        {HTTP + "7/4326", nullptr},
+        // Any other version the object of version "0".
+        {HTTP + "7/4326", "EPSG:4326"},
         {HTTP + "0/4326/", nullptr},
         {HTTP + "0/04326", nullptr},
     };
@@ -355,7 +356,8 @@ TEST_F(CacheKeys, HttpUrisAreUnknownUnlessAcceptedExactly) {
              {HTTP + "0/4326", HTTPS + "0/4326", COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783",
               std::string("http://www.opengis.net/def/crs/OGC/1.3/CRS84"),
               std::string("http://www.opengis.net/def/crs/OGC/0/CRS84h"),
-              std::string("[EPSG:4326]"), std::string("[OGC:CRS84]")}) {
+              std::string("[EPSG:4326]"), std::string("[OGC:CRS84]"), HTTP + "6.6/4326",
+              std::string("urn:ogc:def:crs:OGC:1.3:CRS84")}) {
             SCOPED_TRACE(uri);
             EXPECT_EQ(nullptr, config->getFromNameCache(uri, false));
             EXPECT_FALSE(creator.createFromName(uri, false, false));
@@ -375,6 +377,132 @@ TEST_F(CacheKeys, HttpUrisAreUnknownUnlessAcceptedExactly) {
         EXPECT_EQ(4326u, parsed->getPrimaryCode());
         EXPECT_NE(nullptr, config->getFromNameCache("urn:ogc:def:crs:EPSG::4326", false));
     }
+}
+
+TEST_F(CacheKeys, HttpUrisOfAnyVersionAnswerTheObjectOfVersionZero) {
+    config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+    config->addCrsConfigData(CrsConfigData("EPSG:4326", ""));
+    config->addCrsConfigData(CrsConfigData("EPSG:25832", ""));
+    config->addCrsConfigData(CrsConfigData("EPSG:31467*EPSG:5783", ""));
+    config->init();
+    const std::string compound31467 = COMPOUND + HTTP + "0/31467&2=" + HTTP + "0/5783";
+    static const struct {
+        std::string uri;
+        std::string sameAs; // the key whose object the URI leads to; empty: none
+    } cases[] = {
+        {HTTP + "0/4326", HTTP + "0/4326"},
+        {HTTP + "6.6/4326", HTTP + "0/4326"},
+        {HTTP + "9.8.15/4326", HTTP + "0/4326"},
+        {HTTPS + "6.6/4326", HTTP + "0/4326"},
+        {HTTP + "00/4326", HTTP + "0/4326"},
+        {HTTP + "v-1_2~b/25832", HTTP + "0/25832"},
+        // A version with a key of its own keeps its object.
+        {HTTP + "6.12/4326", "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {COMPOUND + HTTP + "6.6/31467&2=" + HTTP + "6.6/5783", compound31467},
+        {COMPOUND_HTTPS + HTTP + "6.6/31467&2=" + HTTPS + "9.8.15/5783", compound31467},
+        // Not configured: no version helps.
+        {HTTP + "6.6/4258", ""},
+        {HTTP + "6.6/31467", ""},
+        {COMPOUND + HTTP + "6.6/25832&2=" + HTTP + "6.6/5783", ""},
+        // Versions no reader takes, and texts that are no URI.
+        {HTTP + "/4326", ""},
+        {HTTP + "6%2E6/4326", ""},
+        {HTTP + "6 6/4326", ""},
+        {HTTP + "6:6/4326", ""},
+        {HTTP + "6.6/4326/", ""},
+        {HTTP + "6.6/04326", ""},
+        {HTTP + "6.6/4326?x=1", ""},
+        {HTTP + "6.6", ""},
+        {"http://www.opengis.net/def/crs/OGC/1.0/CRS84", ""},
+        {COMPOUND + HTTP + "6.6/31467&2=" + HTTP + "6.6/5783&3=" + HTTP + "0/5783", ""},
+        {"http", ""},
+    };
+    const Terravex::CrsCreator& creator = config->getCreator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        if (c.sameAs.empty()) {
+            EXPECT_EQ(nullptr, config->getFromNameCache(c.uri, false));
+            EXPECT_FALSE(config->isCrsConfigured(c.uri));
+            EXPECT_THROW(config->getFromNameCache(c.uri, true), Terravex::CrsNotConfigured);
+            EXPECT_FALSE(creator.createFromName(c.uri, false, true));
+            continue;
+        }
+        const AbstractCrs* expected = config->getFromNameCache(c.sameAs, true);
+        EXPECT_EQ(expected, config->getFromNameCache(c.uri, true));
+        EXPECT_TRUE(config->isCrsConfigured(c.uri));
+        const Terravex::Crs crs = creator.createFromName(c.uri, true, true);
+        EXPECT_TRUE(crs.isHoldingConst());
+        EXPECT_EQ(expected, crs.get());
+    }
+}
+
+// Every OGC name a configured CRS writes for its own axis order (HTTP URI,
+// URN, safe CURIE) leads back to the same codes and axis order; a CRS whose
+// axis order no name gives writes none.
+TEST_F(CacheKeys, NamesWrittenForTheAxisOrderReadBackIntoTheSameCrs) {
+    config->setConfigProperty(ACCEPT_HTTP_URI, "true");
+    configureWith(*config, R"(<CrsConfiguration>
+  <CRS>EPSG:4326</CRS>
+  <CRS>CRS:84</CRS>
+  <CRS>EPSG:4979</CRS>
+  <CRS mapToEpsgCode="4979" axisOrder="EN">WGS84-3D-EN</CRS>
+  <CRS>EPSG:25832</CRS>
+  <CRS mapToEpsgCode="25832" axisOrder="NE">UTM32-NE</CRS>
+  <CRS mapToEpsgCode="31467" axisOrder="EN">GK3</CRS>
+  <CRS>EPSG:31467*EPSG:5783</CRS>
+  <CRS mapToEpsgCode="4258" axisOrder="NE">ETRS89</CRS>
+</CrsConfiguration>)");
+    config->init();
+    static const struct {
+        const char* name;
+        bool named;      // false: every writer gives the empty text
+        bool hasCurie;   // no CURIE names a compound CRS
+        const char* urn; // the URN written, checked where given
+    } cases[] = {
+        {"EPSG:4326", true, true, "urn:ogc:def:crs:EPSG::4326"},
+        {"urn:ogc:def:crs:EPSG:6.12:4326", true, true, "urn:ogc:def:crs:EPSG:6.12:4326"},
+        {"CRS:84", true, true, "urn:ogc:def:crs:OGC:1.3:CRS84"},
+        {"EPSG:4979", true, true, "urn:ogc:def:crs:EPSG::4979"},
+        {"WGS84-3D-EN", true, true, "urn:ogc:def:crs:OGC::CRS84h"},
+        {"[OGC:CRS84h]", true, true, "urn:ogc:def:crs:OGC::CRS84h"},
+        {"EPSG:25832", true, true, "urn:ogc:def:crs:EPSG::25832"},
+        {"UTM32-NE", false, false, nullptr},
+        {"GK3", false, false, nullptr},
+        {"EPSG:31467", true, true, "urn:ogc:def:crs:EPSG::31467"},
+        {"EPSG:31467*EPSG:5783", true, false, "urn:ogc:def:crs,crs:EPSG::31467,crs:EPSG::5783"},
+        // An alias in EPSG's own axis order is named like its code.
+        {"ETRS89", true, true, "urn:ogc:def:crs:EPSG::4258"},
+    };
+    const Terravex::CrsCreator& creator = config->getCreator();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Terravex::Crs crs = creator.createFromName(c.name, true, true);
+        ASSERT_TRUE(crs.isHoldingConst());
+        const std::string written[] = {crs->getAsOgcHttpUri(), crs->getAsOgcUrnNamingAxisOrder(),
+                                       crs->getAsSafeCurie()};
+        if (c.urn != nullptr) {
+            EXPECT_EQ(c.urn, written[1]);
+        }
+        EXPECT_EQ(c.named, !written[0].empty());
+        EXPECT_EQ(c.named, !written[1].empty());
+        EXPECT_EQ(c.hasCurie, !written[2].empty());
+        for (const std::string& text : written) {
+            if (text.empty()) {
+                continue;
+            }
+            SCOPED_TRACE(text);
+            const Terravex::Crs back = creator.createFromName(text, true, true);
+            ASSERT_TRUE(back.isHoldingConst());
+            EXPECT_EQ(crs->getPrimaryCode(), back->getPrimaryCode());
+            EXPECT_EQ(crs->getSecCompoundCode(), back->getSecCompoundCode());
+            EXPECT_EQ(crs->getDim(), back->getDim());
+            EXPECT_EQ(crs->isAxisOrderEastNorthOrLonLat(), back->isAxisOrderEastNorthOrLonLat());
+        }
+    }
+    // The codes of the overridden aliases lead to EPSG's axis order.
+    EXPECT_FALSE(
+        creator.createFromName(HTTP + "0/31467", true, true)->isAxisOrderEastNorthOrLonLat());
+    EXPECT_TRUE(creator.createFromName("[EPSG:25832]", true, true)->isAxisOrderEastNorthOrLonLat());
 }
 
 // A server configured with EPSG:4326 and EPSG:25832 is asked for a point

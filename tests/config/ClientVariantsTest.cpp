@@ -62,6 +62,9 @@ const struct VariantCase {
     // Without the property: the OGC URN parser's ConversionError (true) or,
     // as for every other form, no CRS.
     bool conversionErrorWithout = false;
+    // Also a name-cache key with AcceptOgcHttpUri: the URN the CRS writes
+    // for its own axis order.
+    bool httpUriKey = false;
 } variantCases[] = {
     // URNs without a version segment.
     {"urn:ogc:def:crs:EPSG:4326", "urn:ogc:def:crs:EPSG::4326", false, 4326, 0, NE, true},
@@ -89,7 +92,7 @@ const struct VariantCase {
     {"[epsg:25832]", "[EPSG:25832]", true, 25832, 0, EN, true},
     {"[ogc:CRS84]", "[OGC:CRS84]", true, 4326, 0, EN, true},
     // The CRS84 spellings of a configured CRS:84.
-    {"urn:ogc:def:crs:OGC:1.3:CRS84", "CRS:84", false, 4326, 0, EN, true},
+    {"urn:ogc:def:crs:OGC:1.3:CRS84", "CRS:84", false, 4326, 0, EN, true, false, true},
     {"urn:ogc:def:crs:OGC::CRS84", "CRS:84", false, 4326, 0, EN, true},
     {"URN:OGC:DEF:CRS:OGC:1.3:CRS84", "CRS:84", false, 4326, 0, EN, true},
     {"OGC:CRS84", "CRS:84", false, 4326, 0, EN, true},
@@ -158,6 +161,11 @@ TEST(ClientVariants, WithoutThePropertyEveryFormIsRefusedAsBefore) {
             if (c.conversionErrorWithout) {
                 EXPECT_THROW(creator.createFromName(c.text, false, false),
                              ObHelpers::ConversionError);
+                continue;
+            }
+            if (c.httpUriKey) {
+                EXPECT_EQ(config->getFromNameCache(c.canonical, true),
+                          creator.createFromName(c.text, true, true).get());
                 continue;
             }
             EXPECT_FALSE(creator.createFromName(c.text, false, false));

@@ -345,10 +345,6 @@ TEST_F(OgcHttpUriWriteTest, Wgs84LongitudeFirstIsWrittenAsOgcsCrs84) {
         // OGC's URIs carry their own version.
         {"4326 with a URN version", 4326, 0, false, "6.12", crs84, true},
         {"4326 with a compound code made 2D", 4326, 5783, true, "", crs84, true},
-        // Only the two WGS 84 CRSs have OGC URIs; compounds keep the EPSG form.
-        {"4326 compound", 4326, 5783, false, "", compound + http + "0/4326&2=" + http + "0/5783",
-         false},
-        {"another CRS", 31467, 0, false, "", http + "0/31467", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -364,6 +360,97 @@ TEST_F(OgcHttpUriWriteTest, Wgs84LongitudeFirstIsWrittenAsOgcsCrs84) {
         EXPECT_EQ(back->getPrimaryCode(), c.primary);
         EXPECT_EQ(back->isAxisOrderEastNorthOrLonLat(), c.readsBackEastFirst);
     }
+}
+
+// The fake's EPSG axis order is northing first for 4326, 4979 and 31467 and
+// easting first for every other code.
+TEST_F(OgcHttpUriWriteTest, OgcNamesAreWrittenOnlyForTheAxisOrderTheyName) {
+    const std::string urn = "urn:ogc:def:crs:EPSG:";
+    const std::string compoundUrn = "urn:ogc:def:crs,crs:EPSG:";
+    static const struct {
+        const char* label;
+        unsigned int primary;
+        unsigned int secondary;
+        bool eastFirst;
+        bool forceDim2D;
+        const char* urnVersion;
+        std::string uri; // every writer: empty for none
+        std::string urn;
+        std::string curie;
+    } cases[] = {
+        {"EPSG's northing first", 31467, 0, false, false, "", http + "0/31467", urn + ":31467",
+         "[EPSG:31467]"},
+        {"overridden easting first", 31467, 0, true, false, "", "", "", ""},
+        {"EPSG's easting first", 25832, 0, true, false, "", http + "0/25832", urn + ":25832",
+         "[EPSG:25832]"},
+        {"overridden northing first", 25832, 0, false, false, "", "", "", ""},
+        {"own URN version", 31467, 0, false, false, "6.12", http + "6.12/31467", urn + "6.12:31467",
+         "[EPSG:31467]"},
+        {"overridden with own URN version", 31467, 0, true, false, "6.12", "", "", ""},
+        {"4326 latitude first", 4326, 0, false, false, "", http + "0/4326", urn + ":4326",
+         "[EPSG:4326]"},
+        {"4326 longitude first", 4326, 0, true, false, "",
+         "http://www.opengis.net/def/crs/OGC/1.3/CRS84", "urn:ogc:def:crs:OGC:1.3:CRS84",
+         "[OGC:CRS84]"},
+        {"4979 latitude first", 4979, 0, false, false, "", http + "0/4979", urn + ":4979",
+         "[EPSG:4979]"},
+        {"4979 longitude first", 4979, 0, true, false, "",
+         "http://www.opengis.net/def/crs/OGC/0/CRS84h", "urn:ogc:def:crs:OGC::CRS84h",
+         "[OGC:CRS84h]"},
+        // A compound CRS: the rule applies to its horizontal part; no CURIE
+        // names a compound CRS.
+        {"compound in EPSG's order", 31467, 5783, false, false, "",
+         compound + http + "0/31467&2=" + http + "0/5783", compoundUrn + ":31467,crs:EPSG::5783",
+         ""},
+        {"compound overridden", 31467, 5783, true, false, "", "", "", ""},
+        {"compound of 4326 latitude first", 4326, 5783, false, false, "",
+         compound + http + "0/4326&2=" + http + "0/5783", compoundUrn + ":4326,crs:EPSG::5783", ""},
+        // No compound URI has OGC's CRS84 as its member.
+        {"compound of 4326 longitude first", 4326, 5783, true, false, "", "", "", ""},
+        {"compound made 2D, overridden", 31467, 5783, true, true, "", "", "", ""},
+        {"compound of 4326 made 2D, longitude first", 4326, 5783, true, true, "",
+         "http://www.opengis.net/def/crs/OGC/1.3/CRS84", "urn:ogc:def:crs:OGC:1.3:CRS84",
+         "[OGC:CRS84]"},
+        {"default", 0, 1, true, false, "", "", "", ""},
+        {"unknown", 0, 0, true, false, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<AbstractCrs> crs(
+            c.primary == 0
+                ? (c.secondary != 0 ? creator->createDefault() : creator->createUnknown())
+                : creator->createFromCode(c.primary, c.secondary, true));
+        crs->setAxisOrderEastNorthOrLonLat(c.eastFirst);
+        crs->setUrnVersion(c.urnVersion);
+        crs->setAlias("GK3"); // never written
+        if (c.forceDim2D) {
+            crs->forceDim2D();
+        }
+        EXPECT_EQ(crs->getAsOgcHttpUri(), c.uri);
+        EXPECT_EQ(crs->getAsOgcUrnNamingAxisOrder(), c.urn);
+        EXPECT_EQ(crs->getAsSafeCurie(), c.curie);
+        // The writers only read the CRS.
+        EXPECT_EQ(crs->isAxisOrderEastNorthOrLonLat(), c.eastFirst);
+        // What is written reads back into the same codes and axis order.
+        for (const std::string& text : {c.uri, c.curie}) {
+            if (text.empty()) {
+                continue;
+            }
+            SCOPED_TRACE(text);
+            const std::unique_ptr<AbstractCrs> back = read(*creator, text);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->getPrimaryCode(), crs->getPrimaryCode());
+            EXPECT_EQ(back->getSecCompoundCode(), c.forceDim2D ? 0 : crs->getSecCompoundCode());
+            EXPECT_EQ(back->isAxisOrderEastNorthOrLonLat(), c.eastFirst);
+        }
+        if (c.urn.rfind(urn, 0) == 0 || c.urn.rfind(compoundUrn, 0) == 0) {
+            const std::unique_ptr<AbstractCrs> back(creator->createFromURN(c.urn));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->getPrimaryCode(), crs->getPrimaryCode());
+            EXPECT_EQ(back->isAxisOrderEastNorthOrLonLat(), c.eastFirst);
+        }
+    }
+    EXPECT_EQ(liveOutsidePool(), 0);
 }
 
 TEST_F(OgcHttpUriWriteTest, WrittenUrisReadBackIntoTheSameCrs) {

@@ -41,7 +41,12 @@ public:
 
     /// The object entered under name (any name form of a configured CRS:
     /// identifier, OGC URN, text form, code, alias, ...), or null; it
-    /// belongs to the configuration.
+    /// belongs to the configuration. With "AcceptOgcHttpUri" (see init), an
+    /// EPSG HTTP URI that is no key but whose version (not "0") the readers
+    /// take gives the object entered under that URI with "http://" and
+    /// version "0": URIs of every version lead to the same codes and axis
+    /// order. A hit costs one hash lookup and allocates nothing.
+    /// Read-only: callable on several threads at once, not during init.
     /// @throws CrsNotConfigured on a miss with throwIfMissing.
     const AbstractCrs* getFromNameCache(const std::string& name,
                                         bool throwIfMissing) const override;
@@ -58,7 +63,14 @@ public:
     /// (AbstractCrs::getAsOgcHttpUri, with "http://" and "https://", with its
     /// own URN version and with "0"; likewise the objects made from its
     /// versioned URNs), so that createFromName answers every URI a cached CRS
-    /// writes, and under its safe CURIE ("[EPSG:4326]"). A configured CRS:84
+    /// writes, and under its safe CURIE ("[EPSG:4326]") and the URN of
+    /// AbstractCrs::getAsOgcUrnNamingAxisOrder. Only names of the CRS's own
+    /// axis order are entered: an alias with an overridden axis order adds
+    /// none, and its code's names lead to EPSG's axis order. An EPSG URI
+    /// with any other version the URN reader takes (letters, digits, "-",
+    /// ".", "_", "~", in one member or both, either scheme) is answered by
+    /// the object of the same URI with version "0"; no key is entered for
+    /// it (see getFromNameCache). A configured CRS:84
     /// (or any alias of 4326 easting first) also answers OGC's CRS84 URIs and
     /// "[OGC:CRS84]", and makes CRS84h (".../OGC/0/CRS84h", "[OGC:CRS84h]")
     /// answer 4979 easting first where PROJ knows 4979. With the property
@@ -106,7 +118,8 @@ public:
     bool addCrsConfigData(const CrsConfigData& record);
     /// Whether initialisation created a CRS with this primary code.
     bool isCrsConfigured(unsigned int code) const;
-    /// Whether name is a key of the name cache.
+    /// Whether getFromNameCache answers name (a key of the name cache, or an
+    /// HTTP URI answered through its version-"0" key).
     bool isCrsConfigured(const std::string& name) const;
     /// The records in the order they were added; never null.
     const std::list<CrsConfigData>* getConfiguredCrs() const { return configuredCrs.get(); }
@@ -155,6 +168,10 @@ private:
     // Enters a new CRS84h CRS (4979, easting first) under its OGC API forms
     // unless they are taken; nothing when PROJ cannot make 4979.
     void enterCrs84hForms();
+    // With acceptOgcHttpUri, the object of an EPSG HTTP URI whose version is
+    // not "0" (in one member or both): the object entered under the same URI
+    // with "http://" and version "0", or null.
+    const AbstractCrs* findVersionedHttpUri(const std::string& name) const;
 
     std::unique_ptr<std::list<CrsConfigData>> configuredCrs;
     // The identifier and alias of every record of configuredCrs, the pair
@@ -167,6 +184,8 @@ private:
     CrsCache codeCache;
     CrsCache nameCache;
     bool initialized;
+    // The property "AcceptOgcHttpUri" as init found it.
+    bool acceptOgcHttpUri;
     // Every object the two caches lead to, each once.
     std::vector<std::unique_ptr<AbstractCrs>> ownedCrs;
 };

@@ -252,10 +252,45 @@ public:
     /// is empty or cannot stand in a URI. WGS 84 longitude first (4326, or
     /// 4979, easting first and not compound) is written as OGC's
     /// "http://www.opengis.net/def/crs/OGC/1.3/CRS84" (".../OGC/0/CRS84h"),
-    /// since the EPSG URIs name latitude first. The alias is not used. Empty
-    /// for the default and the unknown CRS; CrsCreator::createFromOgcHttpUri
-    /// reads it back.
+    /// since the EPSG URIs name latitude first. The alias is not used.
+    ///
+    /// A URI names an axis order: the EPSG URI the one EPSG defines for P (the
+    /// order setEpsgStandardAxisOrder sets). A CRS with another axis order
+    /// (an overridden one, such as 31467 easting first, or a longitude-first
+    /// compound CRS of 4326) has no URI: the result is the empty text, as it
+    /// is for the default and the unknown CRS. For a configuration with the
+    /// property "AcceptOgcHttpUri", createFromName reads every URI written
+    /// for one of its CRSs back into the same codes and axis order;
+    /// CrsCreator::createFromOgcHttpUri reads it back too.
+    /// Only reads the CRS: callable on several threads at once.
+    /// @throws std::bad_alloc
     std::string getAsOgcHttpUri() const;
+    /// The OGC URN that names this CRS's axis order, as WFS writes srsName and
+    /// the capabilities' CRS lists: "urn:ogc:def:crs:OGC:1.3:CRS84" for WGS 84
+    /// longitude first (4326 easting first, not compound),
+    /// "urn:ogc:def:crs:OGC::CRS84h" for 4979 easting first, otherwise
+    /// getAliasOrAsOgcURN("", false) ("urn:ogc:def:crs:EPSG::25832", with the
+    /// CRS's own URN version when it has one) when the axis order is the one
+    /// EPSG defines for the primary code (the horizontal part of a compound
+    /// CRS). The empty text for any other axis order (see getAsOgcHttpUri)
+    /// and for the default and the unknown CRS. The alias is not used.
+    /// For a configuration with the property "AcceptOgcHttpUri",
+    /// createFromName reads every URN written for one of its CRSs back into
+    /// the same codes and axis order (the CRS84 URNs included).
+    /// Only reads the CRS: callable on several threads at once.
+    /// @throws std::bad_alloc
+    std::string getAsOgcUrnNamingAxisOrder() const;
+    /// The safe CURIE OGC API uses in query parameters such as bbox-crs:
+    /// "[EPSG:" P "]", "[OGC:CRS84]" for WGS 84 longitude first (4326 easting
+    /// first), "[OGC:CRS84h]" for 4979 easting first. Under the rule of
+    /// getAsOgcHttpUri: the empty text when no URI names the CRS's axis order,
+    /// and also for a compound CRS of dimension 3 (no CURIE names one) and
+    /// the default and the unknown CRS. For a configuration with the property
+    /// "AcceptOgcHttpUri", createFromName reads every CURIE written for one of
+    /// its CRSs back into the same codes and axis order.
+    /// Only reads the CRS: callable on several threads at once.
+    /// @throws std::bad_alloc
+    std::string getAsSafeCurie() const;
 
     /// The alias under which the configuration offers this CRS; empty if none.
     const std::string& getAlias() const { return alias; }
