@@ -19,30 +19,6 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-// Stand-ins for the library's writers of names that say the axis order.
-std::string uriOf(const Terravex::AbstractCrs& crs) {
-    return crs.getAsOgcHttpUri();
-}
-
-std::string urnOf(const Terravex::AbstractCrs& crs) {
-    if (isCrs84(crs)) {
-        return "urn:ogc:def:crs:OGC:1.3:CRS84";
-    }
-    Terravex::Crs epsg(crs.getCreator().createFromCode(crs.getPrimaryCode(), 0, true));
-    if (epsg->isAxisOrderEastNorthOrLonLat() != crs.isAxisOrderEastNorthOrLonLat()) {
-        return "";
-    }
-    return "urn:ogc:def:crs:EPSG::" + std::to_string(crs.getPrimaryCode());
-}
-
-std::string curieOf(const Terravex::AbstractCrs& crs) {
-    const std::string urn = urnOf(crs);
-    if (urn.empty()) {
-        return "";
-    }
-    return isCrs84(crs) ? "[OGC:CRS84]" : "[EPSG:" + std::to_string(crs.getPrimaryCode()) + "]";
-}
-
 } // namespace
 
 CrsOffer::CrsOffer(const Terravex::CrsConfig& config) : creator(config.getCreator()) {
@@ -55,9 +31,9 @@ CrsOffer::CrsOffer(const Terravex::CrsConfig& config) : creator(config.getCreato
             }
             OfferedCrs entry;
             entry.label = record.getAliasOrIdentifier();
-            entry.uri = uriOf(*crs.get());
-            entry.urn = urnOf(*crs.get());
-            entry.curie = curieOf(*crs.get());
+            entry.uri = crs->getAsOgcHttpUri();
+            entry.urn = crs->getAsOgcUrnNamingAxisOrder();
+            entry.curie = crs->getAsSafeCurie();
             entry.decimalPlaces = record.getNumberOfDecimalPlaces().value_or(
                 crs->isGeographic() ? Terravex::CrsConfigData::DEFAULT_NUMBER_OF_PLACES_DEGREE
                                     : Terravex::CrsConfigData::DEFAULT_NUMBER_OF_PLACES_METER);

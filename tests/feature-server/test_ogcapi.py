@@ -34,7 +34,8 @@ class OgcApiTest(unittest.TestCase):
         cls.server.stop()
 
     def items(self, **params):
-        return self.server.get_json("/collections/cities/items?" + query(limit=100, **params))
+        return self.server.get_json("/collections/cities/items?" +
+                                    query(**{"limit": 100, **params}))
 
     def assert_coordinates(self, served, expected, places):
         self.assertEqual(len(served), len(expected))
