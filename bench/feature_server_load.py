@@ -3,16 +3,17 @@
 each on its own connection, asking for items pages in mixed CRSs.
 
   bench/feature_server_load.py --url http://127.0.0.1:PORT/ [--clients 16]
-                               [--seconds 5]
+                               [--processes 1] [--seconds 5]
 
 prints requests per second over a fixed wall-clock window that starts at a
-barrier, and the latency percentiles. The clients are Python threads: on a
-loaded machine the driver itself can be the limit, so compare figures from
-the same driver. The load test (tests/feature-server) uses run_clients with
+barrier, and the latency percentiles. The clients are Python threads, split
+over --processes processes: one process's interpreter lock limits it to a
+few thousand requests per second, so with many clients give it several. The load test (tests/feature-server) uses run_clients with
 a fixed number of requests per client.
 """
 import argparse
 import http.client
+import multiprocessing
 import threading
 import time
 import urllib.parse
@@ -95,10 +96,37 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(p / 100.0 * len(ordered)))]
 
 
+def _process(host, port, clients, path_list, seconds, start, results):
+    start.wait()
+    wall, latencies, failures, _ = run_clients(host, port, clients, path_list, seconds=seconds)
+    results.put((wall, latencies, len(failures)))
+
+
+def run_processes(host, port, clients, processes, path_list, seconds):
+    """run_clients over a fixed window in processes processes that start at
+    one barrier; returns the longest wall time, every latency and the number
+    of failures."""
+    start = multiprocessing.Barrier(processes)
+    results = multiprocessing.Queue()
+    shares = [clients // processes + (1 if k < clients % processes else 0)
+              for k in range(processes)]
+    workers = [multiprocessing.Process(target=_process,
+                                       args=(host, port, n, path_list, seconds, start, results))
+               for n in shares if n > 0]
+    for w in workers:
+        w.start()
+    collected = [results.get() for _ in workers]
+    for w in workers:
+        w.join()
+    return (max(c[0] for c in collected), [x for c in collected for x in c[1]],
+            sum(c[2] for c in collected))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--url", required=True)
     parser.add_argument("--clients", type=int, default=16)
+    parser.add_argument("--processes", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=5.0)
     parser.add_argument("--collection", default="cities")
     args = parser.parse_args()
@@ -106,10 +134,11 @@ def main():
     path_list = paths(args.collection)
     # A warm-up round on one connection.
     run_clients(url.hostname, url.port, 1, path_list, requests=len(path_list))
-    wall, latencies, failures, _ = run_clients(url.hostname, url.port, args.clients, path_list,
-                                               seconds=args.seconds)
-    print(f"clients {args.clients}, window {args.seconds:.1f} s, requests {len(latencies)}, "
-          f"failures {len(failures)}")
+    processes = max(1, min(args.processes, args.clients))
+    wall, latencies, failures = run_processes(url.hostname, url.port, args.clients, processes,
+                                              path_list, args.seconds)
+    print(f"clients {args.clients} in {processes} processes, window {args.seconds:.1f} s, "
+          f"requests {len(latencies)}, failures {failures}")
     print(f"throughput {len(latencies) / wall:.0f} requests/s")
     print(f"latency p50 {percentile(latencies, 50) * 1000:.2f} ms, "
           f"p99 {percentile(latencies, 99) * 1000:.2f} ms")
