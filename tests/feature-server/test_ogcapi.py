@@ -8,7 +8,7 @@ from serverharness import CRS84, E, Server, cs2cs, query, read_cities
 CITIES = read_cities()
 LONLAT = [tuple(f["geometry"]["coordinates"]) for f in CITIES]
 # Decimal places the example configuration gives.
-PLACES = {CRS84: 8, E + "4326": 8, E + "25832": 3, E + "3857": 2}
+PLACES = {CRS84: 8, E + "4326": 8, E + "25832": 3, E + "3857": 2, E + "31467": 3}
 
 
 def expected_points(crs):
@@ -17,7 +17,11 @@ def expected_points(crs):
         return LONLAT
     if crs == E + "4326":
         return [(lat, lon) for lon, lat in LONLAT]
-    return cs2cs(LONLAT, int(crs.rsplit("/", 1)[1]))
+    points = cs2cs(LONLAT, int(crs.rsplit("/", 1)[1]))
+    if crs == E + "31467":
+        # Northing first, as EPSG defines 31467 and its URI names.
+        return [(y, x) for x, y in points]
+    return points
 
 
 def served_points(collection):
@@ -51,6 +55,7 @@ class OgcApiTest(unittest.TestCase):
             ("4326 latitude first", E + "4326", E + "4326"),
             ("25832", E + "25832", E + "25832"),
             ("3857", E + "3857", E + "3857"),
+            ("31467 northing first", E + "31467", E + "31467"),
             ("a versioned URI of 4326", "http://www.opengis.net/def/crs/EPSG/9.8.15/4326",
              E + "4326"),
         ]
@@ -75,9 +80,12 @@ class OgcApiTest(unittest.TestCase):
     def test_every_listed_crs_is_served_under_its_uri(self):
         status, _, collection = self.server.get_json("/collections/cities")
         self.assertEqual(status, 200)
-        self.assertEqual(collection["crs"][0], CRS84)
+        # Every record of the example configuration but GK3, whose axis order
+        # (31467 easting first) no URI names; CRS84 first.
+        self.assertEqual(collection["crs"],
+                         [CRS84] + [E + c for c in ("4326", "25832", "3857", "31467", "4258",
+                                                    "2056")])
         self.assertEqual(collection["storageCrs"], CRS84)
-        self.assertEqual(len(set(collection["crs"])), len(collection["crs"]), collection["crs"])
         for crs in collection["crs"]:
             with self.subTest(crs):
                 status, headers, body = self.items(crs=crs, limit=1)
