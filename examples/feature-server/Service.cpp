@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
