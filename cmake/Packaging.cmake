@@ -2,7 +2,7 @@
 # terravex_<version>_<architecture>.deb with everything "cmake --install"
 # installs (library, headers, CMake package, pkg-config file, program) under
 # /usr. Depends lists the packages of the shared libraries the binaries link
-# (PROJ, Boost.Filesystem, the C++ runtime), as dpkg-shlibdeps finds them; a
+# (PROJ, Boost.Filesystem, cpp-httplib, the C++ runtime), as dpkg-shlibdeps finds them; a
 # host that builds against the package also needs their development files.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME terravex)
@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "The CRS layer of a geographic feature server: CRS identifiers to CRS objects, point \
 transformation through PROJ, identifiers written back, failures as exceptions with OGC \
-service-exception codes. With the terravex command-line program.")
+service-exception codes. With the terravex command-line program and \
+terravex-feature-server, an example host serving GeoJSON files as OGC API Features and WFS 2.0.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

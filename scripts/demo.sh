@@ -38,3 +38,38 @@ echo "50.0 8.0" | "$tool" transform --config "$config" --proj-dir build/proj --s
 echo
 
 show resolve --config "$config" --proj-dir build/proj urn:ogc:def:crs:EPSG:6.12:4326 GK3
+
+# The example feature server on a free port: one items page in EPSG:25832.
+# $PORT stands for the port it took; Content-Length, which depends on it,
+# is left out.
+server=build/examples/feature-server/terravex-feature-server
+data=examples/feature-server/data/cities.geojson
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+echo "\$ terravex-feature-server --config $config --proj-dir build/proj --data $data --port 0 &"
+"$server" --config "$config" --proj-dir build/proj --data "$data" --port 0 >"$fifo" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; rm -f "$fifo"' EXIT
+exec 3<"$fifo"
+rm -f "$fifo"
+if ! read -r -t 30 line <&3; then
+    echo "demo: the feature server did not start" >&2
+    exit 1
+fi
+port=${line#listening on http://127.0.0.1:}
+port=${port%/}
+echo "${line/:$port\//:\$PORT/}"
+path='/collections/cities/items?limit=2&crs=http://www.opengis.net/def/crs/EPSG/0/25832'
+echo "\$ curl -sS -D - \"http://127.0.0.1:\$PORT$path\""
+curl -sS -D - "http://127.0.0.1:$port$path" | tr -d '\r' |
+    sed -e '/^Content-Length:/d' -e "s/127\.0\.0\.1:$port/127.0.0.1:\$PORT/g"
+echo '$ kill %1'
+kill "$pid"
+status=0
+wait "$pid" || status=$?
+trap - EXIT
+exec 3<&-
+if [ "$status" -ne 0 ]; then
+    echo "demo: the feature server ended with status $status" >&2
+    exit 1
+fi

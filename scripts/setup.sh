@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything Terravex needs to build, test and benchmark on a
 # Debian machine. Does nothing when it is all present already.
-# dpkg-dev and file are for the Debian package and its test.
+# dpkg-dev and file are for the Debian package and its test; libcpp-httplib-dev
+# is the example feature server's HTTP, and gdal-bin, python3-owslib and curl
+# are the clients its tests run.
 # TERRAVEX_SETUP_EXTRA names further packages, e.g. "libgdal-dev" for the
 # peer benchmark bench/bench_peers.cpp or "doxygen" for the API reference
 # (neither installed by default).
@@ -12,7 +14,8 @@ packages=(
     libproj-dev proj-bin proj-data
     libboost-dev libboost-filesystem-dev libboost-system-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+    gdal-bin python3-owslib curl
     dpkg-dev file
 )
 if [ -n "${TERRAVEX_SETUP_EXTRA:-}" ]; then

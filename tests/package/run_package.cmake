@@ -22,8 +22,10 @@ set(control "${last_output}")
 if(NOT control MATCHES "Package: terravex\n" OR NOT control MATCHES "Version: ${VERSION}\n")
     message(FATAL_ERROR "unexpected control fields:\n${control}")
 endif()
-# PROJ and Boost.Filesystem from their packages, with the versions built against.
-foreach(dependency "libproj[0-9]+ \\(>= [0-9.]+\\)" "libboost-filesystem[0-9.]+ \\(>= [^)]+\\)")
+# PROJ, Boost.Filesystem and (for the feature server) cpp-httplib from their
+# packages, with the versions built against.
+foreach(dependency "libproj[0-9]+ \\(>= [0-9.]+\\)" "libboost-filesystem[0-9.]+ \\(>= [^)]+\\)"
+                   "libcpp-httplib[0-9.]+ \\(>= [^)]+\\)")
     if(NOT control MATCHES "Depends: ([^\n]*, )?${dependency}")
         message(FATAL_ERROR "Depends lacks ${dependency}:\n${control}")
     endif()
@@ -32,7 +34,7 @@ endforeach()
 set(root ${WORK_DIR}/root)
 run(${DPKG_DEB} -x ${deb} ${root})
 set(usr ${root}/usr)
-foreach(file ${BINDIR}/terravex ${LIBDIR}/libterravex.so ${LIBDIR}/libterravex.so.0
+foreach(file ${BINDIR}/terravex ${BINDIR}/terravex-feature-server ${LIBDIR}/libterravex.so ${LIBDIR}/libterravex.so.0
              ${LIBDIR}/libterravex_platform.so.0 ${INCLUDEDIR}/terravex/terravex.h
              ${INCLUDEDIR}/terravex/version.h ${INCLUDEDIR}/terravex/platform/parla.h
              ${LIBDIR}/cmake/Terravex/TerravexConfig.cmake
@@ -46,3 +48,5 @@ run_unaided(${usr}/${BINDIR}/terravex ${usr}/${LIBDIR} "resolve" --help)
 run_unaided(${usr}/${BINDIR}/terravex ${usr}/${LIBDIR} "^terravex ${VERSION} \\(PROJ " --version)
 run_unaided(${usr}/${BINDIR}/terravex ${usr}/${LIBDIR} "OGC URN: +urn:ogc:def:crs:EPSG::25832\n"
             resolve --proj-dir ${PROJ_DIR} EPSG:25832)
+run_unaided(${usr}/${BINDIR}/terravex-feature-server ${usr}/${LIBDIR}
+            "^usage: terravex-feature-server --config FILE" --help)

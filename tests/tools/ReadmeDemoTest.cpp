@@ -1,8 +1,8 @@
 // The README's demo output is what scripts/demo.sh prints. The script runs in
-// a scratch tree that holds a copy of it, the example configuration, the
-// built program and, as build/proj, the directory that the fixture test
-// tools_projdir_generate wrote; so the script only serves the requests
-// (--requests) and the generation is not run a second time. The lines that
+// a scratch tree that holds a copy of it, the example configuration and
+// feature data, the built programs and, as build/proj, the directory that
+// the fixture test tools_projdir_generate wrote; so the script only serves
+// the requests (--requests) and the generation is not run a second time. The lines that
 // only a run writing build/proj prints are the summary of that same
 // generation, with its target written as build/proj; their figures are
 // those of this machine's PROJ database and grids, which for the README are
@@ -71,6 +71,9 @@ std::vector<std::string> readmeDemoOutput(const std::string& readme) {
 }
 
 TEST(ReadmeDemo, ShowsWhatTheDemoScriptPrints) {
+#ifndef TERRAVEX_FEATURE_SERVER
+    GTEST_SKIP() << "the example feature server, which the demo runs, is not built";
+#else
     const char* generated = std::getenv("TERRAVEX_GENERATED_PROJ_DIR");
     if (generated == nullptr) {
         GTEST_SKIP() << "TERRAVEX_GENERATED_PROJ_DIR is not set";
@@ -83,9 +86,15 @@ TEST(ReadmeDemo, ShowsWhatTheDemoScriptPrints) {
     fs::create_directories(root / "scripts");
     fs::create_directories(root / "examples");
     fs::create_directories(root / "build" / "tools");
+    fs::create_directories(root / "build" / "examples" / "feature-server");
+    fs::create_directories(root / "examples" / "feature-server" / "data");
     fs::copy_file(source + "/scripts/demo.sh", root / "scripts" / "demo.sh");
     fs::copy_file(source + "/examples/orbelin-crs.xml", root / "examples" / "orbelin-crs.xml");
+    fs::copy_file(source + "/examples/feature-server/data/cities.geojson",
+                  root / "examples" / "feature-server" / "data" / "cities.geojson");
     fs::create_symlink(TERRAVEX_TOOL, root / "build" / "tools" / "terravex");
+    fs::create_symlink(TERRAVEX_FEATURE_SERVER,
+                       root / "build" / "examples" / "feature-server" / "terravex-feature-server");
     fs::create_directory_symlink(generated, root / "build" / "proj");
 
     const clitest::RunResult run =
@@ -104,6 +113,7 @@ TEST(ReadmeDemo, ShowsWhatTheDemoScriptPrints) {
     const std::string expected = joined(trimmedLines(summary + run.out));
     const std::string shown = joined(readmeDemoOutput(readFile(source + "/README.md")));
     EXPECT_EQ(shown, expected);
+#endif
 }
 
 } // namespace
