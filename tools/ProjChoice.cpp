@@ -98,8 +98,10 @@ ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
         const double longitude = west + (eastEnd - west) * fraction;
         return longitude > 180.0 ? longitude - 360.0 : longitude;
     };
+    // The same sums for the centre as for the grid's middle point.
+    const auto latitudeAt = [&](double fraction) { return south + (north - south) * fraction; };
     choice.longitude = longitudeAt(0.5);
-    choice.latitude = (south + north) / 2.0;
+    choice.latitude = latitudeAt(0.5);
 
     const std::unique_ptr<PJ_AREA, AreaDeleter> area(proj_area_create());
     proj_area_set_bbox(area.get(), west, south, east, north);
@@ -125,7 +127,7 @@ ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
         for (int i = 0; i < n; ++i) {
             ProjChoice::GridPoint at;
             at.longitude = longitudeAt((i + 0.5) / n);
-            at.latitude = south + (north - south) * (j + 0.5) / n;
+            at.latitude = latitudeAt((j + 0.5) / n);
             const bool centre = 2 * i + 1 == n && 2 * j + 1 == n;
             // EPSG:4326 is latitude first.
             const PJ_COORD result = proj_trans(
