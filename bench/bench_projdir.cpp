@@ -23,8 +23,8 @@ void writeProjDirectory(benchmark::State& state) {
     }
     state.counters["definitions"] = static_cast<double>(report.definitions);
     state.counters["axis_orders"] = static_cast<double>(report.axisOrders);
-    state.counters["within_1cm"] = static_cast<double>(report.check.withinCentimetre);
-    state.counters["measured"] = static_cast<double>(report.check.measured);
+    state.counters["within_1cm"] = static_cast<double>(report.check.centre.withinCentimetre);
+    state.counters["measured"] = static_cast<double>(report.check.centre.measured);
     std::error_code ignored;
     std::filesystem::remove_all(directory, ignored);
 }

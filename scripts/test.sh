@@ -21,5 +21,5 @@ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" -DTERRAVEX_SANITIZE=
     -DTERRAVEX_WERROR="${WERROR:-OFF}" >/dev/null
 cmake --build "$build_dir" -j "$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS}
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" ${CTEST_ARGS:-}
-grep -h -E '^(ConcurrencyStress|EveryCode|ResourceLimits):' \
+grep -h -E '^(ConcurrencyStress|EveryCode|ResourceLimits|DefinitionsAccuracy):' \
     "$build_dir/Testing/Temporary/LastTest.log" 2>/dev/null || true

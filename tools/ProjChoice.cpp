@@ -1,6 +1,8 @@
 #include "ProjChoice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "Basics.h"
@@ -17,10 +19,9 @@ struct AreaDeleter {
     void operator()(PJ_AREA* area) const { proj_area_destroy(area); }
 };
 
-// The shape of crs and the factor that turns its first axis's unit into
-// degrees (angles) or leaves it (lengths); false when it has no
-// coordinate system PROJ describes.
-bool shapeOf(PJ_CONTEXT* context, const PJ* crs, CrsShape& shape, double& toDegrees) {
+} // namespace
+
+bool crsShapeOf(PJ_CONTEXT* context, const PJ* crs, CrsShape& shape, double& toDegrees) {
     const Object horizontal = horizontalOf(context, crs);
     if (!horizontal) {
         return false;
@@ -48,8 +49,6 @@ bool shapeOf(PJ_CONTEXT* context, const PJ* crs, CrsShape& shape, double& toDegr
     return true;
 }
 
-} // namespace
-
 double distanceInMetres(const CrsShape& shape, const double a[3], const double b[3]) {
     switch (shape.kind) {
     case CrsShape::Kind::geographic: {
@@ -68,6 +67,17 @@ double distanceInMetres(const CrsShape& shape, const double a[3], const double b
     return std::hypot(a[0] - b[0], a[1] - b[1]) * shape.metresPerUnit;
 }
 
+namespace {
+
+// What identifies an operation PROJ used: its name and its pipeline.
+std::string operationKey(PJ_CONTEXT* context, const PJ* operation) {
+    const char* name = proj_get_name(operation);
+    const char* text = proj_as_proj_string(context, operation, PJ_PROJ_5, nullptr);
+    return std::string(name != nullptr ? name : "") + "\n" + (text != nullptr ? text : "");
+}
+
+} // namespace
+
 ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
     ProjChoice choice;
     double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
@@ -77,17 +87,21 @@ ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
         return choice;
     }
     double toDegrees = 1.0;
-    if (!shapeOf(context, crs, choice.shape, toDegrees)) {
+    if (!crsShapeOf(context, crs, choice.shape, toDegrees)) {
         choice.failure = "no coordinate system";
         return choice;
     }
-    // The centre, also of an area across the antimeridian (west > east).
+    // Longitudes of an area across the antimeridian (west > east) run on
+    // past 180 and are brought back.
     const double eastEnd = west > east ? east + 360.0 : east;
-    choice.longitude = (west + eastEnd) / 2.0;
-    if (choice.longitude > 180.0) {
-        choice.longitude -= 360.0;
-    }
-    choice.latitude = (south + north) / 2.0;
+    const auto longitudeAt = [&](double fraction) {
+        const double longitude = west + (eastEnd - west) * fraction;
+        return longitude > 180.0 ? longitude - 360.0 : longitude;
+    };
+    // The same sums for the centre as for the grid's middle point.
+    const auto latitudeAt = [&](double fraction) { return south + (north - south) * fraction; };
+    choice.longitude = longitudeAt(0.5);
+    choice.latitude = latitudeAt(0.5);
 
     const std::unique_ptr<PJ_AREA, AreaDeleter> area(proj_area_create());
     proj_area_set_bbox(area.get(), west, south, east, north);
@@ -97,25 +111,90 @@ ProjChoice projChoice(PJ_CONTEXT* context, const PJ* wgs84, const PJ* crs) {
         choice.failure = "no operation from WGS 84";
         return choice;
     }
-    // EPSG:4326 is latitude first.
-    const PJ_COORD result = proj_trans(
-        operations.get(), PJ_FWD, proj_coord(choice.latitude, choice.longitude, 0.0, HUGE_VAL));
-    proj_errno_reset(operations.get());
-    if (!std::isfinite(result.v[0]) || !std::isfinite(result.v[1]) || !std::isfinite(result.v[2]) ||
-        result.v[0] == HUGE_VAL) {
-        choice.failure = "the operation fails at the centre";
-        return choice;
-    }
-    choice.operation.reset(proj_trans_get_last_used_operation(operations.get()));
-    if (!choice.operation) {
-        choice.failure = "no operation used";
-        return choice;
-    }
     const bool angles = choice.shape.kind == CrsShape::Kind::geographic;
-    choice.point[0] = angles ? result.v[0] * toDegrees : result.v[0];
-    choice.point[1] = angles ? result.v[1] * toDegrees : result.v[1];
-    choice.point[2] = result.v[2];
-    choice.found = true;
+    // The operations used, by key, with the number of points and the first
+    // point (in the grid's order) each was used at.
+    struct Used {
+        Object operation;
+        bool ballpark = false;
+        std::size_t points = 0;
+        std::size_t first = 0;
+    };
+    std::map<std::string, Used> used;
+    std::string centreKey;
+    constexpr int n = choiceGridSize;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            ProjChoice::GridPoint at;
+            at.longitude = longitudeAt((i + 0.5) / n);
+            at.latitude = latitudeAt((j + 0.5) / n);
+            const bool centre = 2 * i + 1 == n && 2 * j + 1 == n;
+            // EPSG:4326 is latitude first.
+            const PJ_COORD result = proj_trans(
+                operations.get(), PJ_FWD, proj_coord(at.latitude, at.longitude, 0.0, HUGE_VAL));
+            proj_errno_reset(operations.get());
+            if (!std::isfinite(result.v[0]) || !std::isfinite(result.v[1]) ||
+                !std::isfinite(result.v[2]) || result.v[0] == HUGE_VAL) {
+                if (centre) {
+                    choice.failure = "the operation fails at the centre";
+                }
+                continue;
+            }
+            Object operation(proj_trans_get_last_used_operation(operations.get()));
+            if (!operation) {
+                if (centre) {
+                    choice.failure = "no operation used";
+                }
+                continue;
+            }
+            at.point[0] = angles ? result.v[0] * toDegrees : result.v[0];
+            at.point[1] = angles ? result.v[1] * toDegrees : result.v[1];
+            at.point[2] = result.v[2];
+            const std::string key = operationKey(context, operation.get());
+            Used& use = used[key];
+            if (use.points++ == 0) {
+                use.ballpark =
+                    proj_coordoperation_has_ballpark_transformation(context, operation.get()) != 0;
+                use.operation = std::move(operation);
+                use.first = choice.grid.size();
+            }
+            at.ballpark = use.ballpark;
+            if (centre) {
+                centreKey = key;
+                std::copy(at.point, at.point + 3, choice.point);
+                choice.found = true;
+            }
+            choice.grid.push_back(at);
+        }
+    }
+    // A ballpark only where PROJ has nothing better at any point: the
+    // CRS's area is a box, and where the datum's transformations cover only
+    // its land, PROJ ballparks over the sea around it.
+    Used* best = nullptr;
+    const auto better = [](const Used& a, const Used& b) {
+        return a.ballpark != b.ballpark ? !a.ballpark : a.points > b.points;
+    };
+    for (auto& entry : used) {
+        Used& use = entry.second;
+        if (best == nullptr || better(use, *best) ||
+            (!better(*best, use) && use.first < best->first)) {
+            best = &use;
+        }
+    }
+    const auto centre = used.find(centreKey);
+    if (best != nullptr && centre != used.end() && !better(*best, centre->second)) {
+        best = &centre->second;
+    }
+    if (best == nullptr) {
+        choice.found = false;
+        if (choice.failure.empty()) {
+            choice.failure = "the operation fails at the centre";
+        }
+        return choice;
+    }
+    choice.centreDiffers = centre != used.end() && &centre->second != best;
+    choice.operation = std::move(best->operation);
+    choice.ballpark = best->ballpark;
     return choice;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include <terravex/terravex.h>
 
@@ -21,7 +22,9 @@ ProjDirCheck checkDirectory(const std::string& directory, const std::vector<Entr
         }
     }
     constexpr std::uint32_t setUpFailed = 0xffffffffu;
+    constexpr double notMeasured = -1.0; // the centre, where it is no yardstick
     ProjDirCheck check;
+    std::size_t done = 0;
     std::string setUpFailure;
     Throttle throttle(progress, "checking");
     runWorkers(
@@ -45,32 +48,74 @@ ProjDirCheck checkDirectory(const std::string& directory, const std::vector<Entr
             const bool eastFirst = wgs84->isAxisOrderEastNorthOrLonLat();
             for (std::size_t i = index; i < measured.size(); i += count) {
                 const Entry& entry = *measured[i];
-                double metres = HUGE_VAL;
+                // The centre, then the grid points: the distance of each and
+                // the library's error at the first that fails.
+                std::vector<double> distances;
                 std::string failure;
-                try {
-                    const Terravex::Crs crs = config->getCreator().createFromName(
-                        "EPSG:" + std::to_string(entry.code), true, false);
-                    double point[3] = {eastFirst ? entry.longitude : entry.latitude,
-                                       eastFirst ? entry.latitude : entry.longitude, 0.0};
-                    if (entry.shape.kind == CrsShape::Kind::geocentric) {
-                        wgs84->transformTo(crs, point[0], point[1], point[2]);
-                    } else {
-                        wgs84->transformTo(crs, point[0], point[1]);
+                const auto measure = [&](const Terravex::Crs* crs, double longitude,
+                                         double latitude, const double expected[3]) {
+                    double metres = HUGE_VAL;
+                    try {
+                        if (crs == nullptr) {
+                            distances.push_back(metres);
+                            return;
+                        }
+                        double point[3] = {eastFirst ? longitude : latitude,
+                                           eastFirst ? latitude : longitude, 0.0};
+                        if (entry.shape.kind == CrsShape::Kind::geocentric) {
+                            wgs84->transformTo(*crs, point[0], point[1], point[2]);
+                        } else {
+                            wgs84->transformTo(*crs, point[0], point[1]);
+                        }
+                        metres = distanceInMetres(entry.shape, point, expected);
+                    } catch (const std::exception& e) {
+                        if (failure.empty()) {
+                            failure = e.what();
+                        }
                     }
-                    metres = distanceInMetres(entry.shape, point, entry.point);
+                    distances.push_back(std::isnan(metres) ? HUGE_VAL : metres);
+                };
+                std::unique_ptr<Terravex::Crs> crs;
+                try {
+                    crs = std::make_unique<Terravex::Crs>(config->getCreator().createFromName(
+                        "EPSG:" + std::to_string(entry.code), true, false));
                 } catch (const std::exception& e) {
                     failure = e.what();
                 }
+                // A ballpark is no yardstick where PROJ has a transformation
+                // elsewhere in the area: the definition carries that one.
+                const bool transforms =
+                    std::any_of(entry.grid.begin(), entry.grid.end(),
+                                [](const ProjChoice::GridPoint& at) { return !at.ballpark; });
+                const bool centreBallpark = std::any_of(
+                    entry.grid.begin(), entry.grid.end(), [&](const ProjChoice::GridPoint& at) {
+                        return at.ballpark && at.longitude == entry.longitude &&
+                               at.latitude == entry.latitude;
+                    });
+                if (transforms && centreBallpark) {
+                    distances.push_back(notMeasured);
+                } else {
+                    measure(crs.get(), entry.longitude, entry.latitude, entry.point);
+                }
+                for (const ProjChoice::GridPoint& at : entry.grid) {
+                    if (!transforms || !at.ballpark) {
+                        measure(crs.get(), at.longitude, at.latitude, at.point);
+                    }
+                }
                 RecordWriter record;
                 record.number(static_cast<std::uint32_t>(i));
-                record.real(metres);
+                record.real(distances[0]);
+                record.real(distances.size() > 1
+                                ? *std::max_element(distances.begin() + 1, distances.end())
+                                : distances[0]);
                 record.text(failure);
                 send(record);
             }
         },
         [&](RecordReader& record) {
             const std::uint32_t index = record.number();
-            const double metres = record.real();
+            const double centre = record.real();
+            const double worst = record.real();
             const std::string failure = record.text();
             if (index == setUpFailed) {
                 setUpFailure = failure;
@@ -79,29 +124,39 @@ ProjDirCheck checkDirectory(const std::string& directory, const std::vector<Entr
             if (index >= measured.size()) {
                 throw WorkerError("a worker process sent malformed data");
             }
-            ++check.measured;
-            throttle.report(check.measured, measured.size());
-            const ProjDirCheck::Off off{measured[index]->code, measured[index]->name,
-                                        std::isnan(metres) ? HUGE_VAL : metres, failure};
-            if (off.metres < 0.01) {
-                ++check.withinCentimetre;
-            } else if (off.metres < 1.0) {
-                ++check.withinMetre;
-            } else {
-                check.withinHundredMetres += off.metres < 100.0;
-                check.offByAMetre.push_back(off);
+            throttle.report(++done, measured.size());
+            const auto count = [&](ProjDirCheck::Figures& figures, double metres) {
+                ++figures.measured;
+                const ProjDirCheck::Off off{measured[index]->code, measured[index]->name,
+                                            std::isnan(metres) ? HUGE_VAL : metres,
+                                            std::isfinite(metres) ? std::string() : failure};
+                if (off.metres < 0.01) {
+                    ++figures.withinCentimetre;
+                } else if (off.metres < 1.0) {
+                    ++figures.withinMetre;
+                } else {
+                    figures.withinHundredMetres += off.metres < 100.0;
+                    figures.offByAMetre.push_back(off);
+                }
+                if (figures.worst.code == 0 || off.metres > figures.worst.metres) {
+                    figures.worst = off;
+                }
+            };
+            if (centre != notMeasured) {
+                count(check.centre, centre);
             }
-            if (check.worst.code == 0 || off.metres > check.worst.metres) {
-                check.worst = off;
-            }
+            count(check.grid, worst);
         });
     if (!setUpFailure.empty()) {
         throw ProjDirError("the library cannot set up " + directory + ": " + setUpFailure);
     }
-    std::stable_sort(check.offByAMetre.begin(), check.offByAMetre.end(),
-                     [](const ProjDirCheck::Off& a, const ProjDirCheck::Off& b) {
-                         return a.metres > b.metres || (a.metres == b.metres && a.code < b.code);
-                     });
+    for (ProjDirCheck::Figures* figures : {&check.centre, &check.grid}) {
+        std::stable_sort(figures->offByAMetre.begin(), figures->offByAMetre.end(),
+                         [](const ProjDirCheck::Off& a, const ProjDirCheck::Off& b) {
+                             return a.metres > b.metres ||
+                                    (a.metres == b.metres && a.code < b.code);
+                         });
+    }
     return check;
 }
 

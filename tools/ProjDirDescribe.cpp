@@ -109,6 +109,22 @@ std::string definitionWithoutChoice(PJ_CONTEXT* context, const PJ* crs, const st
     return definitionWithShift(context, crs, text.empty() ? own : text, DatumShift());
 }
 
+bool hasShiftToken(const std::string& definition) {
+    return definition.find("+towgs84=") != std::string::npos ||
+           definition.find("+nadgrids=") != std::string::npos;
+}
+
+// Whether a CRS's own PROJ string already names a shift of its own, which a
+// null one must not replace (EPSG:3857's "+nadgrids=@null", a sphere kept
+// apart from WGS 84's ellipsoid).
+bool carriesShift(const std::string& own) {
+    return hasShiftToken(own);
+}
+
+bool isNullHelmert(const DatumShift& shift) {
+    return std::all_of(shift.towgs84, shift.towgs84 + 7, [](double value) { return value == 0.0; });
+}
+
 } // namespace
 
 void describe(PJ_CONTEXT* context, const PJ* wgs84, Entry& entry) {
@@ -131,19 +147,30 @@ void describe(PJ_CONTEXT* context, const PJ* wgs84, Entry& entry) {
         entry.reason = "vertical CRS";
     } else {
         const ProjChoice choice = projChoice(context, wgs84, crs.get());
-        if (!choice.found) {
+        if (!choice.operation) {
             entry.reason = choice.failure;
         } else {
-            entry.measured = true;
+            entry.measured = choice.found;
             entry.longitude = choice.longitude;
             entry.latitude = choice.latitude;
             std::copy(choice.point, choice.point + 3, entry.point);
+            entry.grid = choice.grid;
             entry.shape = choice.shape;
-            const DatumShift shift = readDatumShift(context, crs.get(), choice.operation.get());
+            entry.centreDiffers = choice.centreDiffers;
+            DatumShift shift = readDatumShift(context, crs.get(), choice.operation.get());
+            if (shift.kind == DatumShift::Kind::none && !choice.ballpark && !carriesShift(own)) {
+                // A transformation that changes nothing is still one: written
+                // out, PROJ joins the CRS to another through WGS 84 instead
+                // of by a ballpark that drops the other's shift.
+                shift.kind = DatumShift::Kind::helmert;
+            }
             definition = definitionWithShift(context, crs.get(), own, shift);
             switch (shift.kind) {
             case DatumShift::Kind::helmert:
-                entry.written = Written::helmert;
+                entry.written =
+                    isNullHelmert(shift)
+                        ? (hasShiftToken(definition) ? Written::nullShift : Written::withoutShift)
+                        : Written::helmert;
                 break;
             case DatumShift::Kind::grid:
                 entry.written = Written::grid;
@@ -151,6 +178,7 @@ void describe(PJ_CONTEXT* context, const PJ* wgs84, Entry& entry) {
                 break;
             case DatumShift::Kind::none:
                 entry.written = Written::withoutShift;
+                entry.ballpark = choice.ballpark;
                 break;
             case DatumShift::Kind::inexpressible:
                 entry.written = Written::inexpressible;

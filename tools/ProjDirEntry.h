@@ -29,9 +29,19 @@ inline const char* const skipReasons[] = {
 };
 
 // How a definition carries PROJ's choice of operation from WGS 84: as a
-// Helmert, a grid or no shift; or not at all, because the choice has no
-// init-file form or PROJ's database gives none.
-enum class Written : std::uint8_t { helmert, grid, withoutShift, inexpressible, unchosen };
+// Helmert, a grid, the null Helmert "+towgs84=0,0,0" (a transformation
+// without change, which PROJ must see to keep the other CRS's shift in a
+// pair) or no shift (the datum already is WGS 84's, or PROJ has only a
+// ballpark); or not at all, because the choice has no init-file form or
+// PROJ's database gives none.
+enum class Written : std::uint8_t {
+    helmert,
+    grid,
+    nullShift,
+    withoutShift,
+    inexpressible,
+    unchosen
+};
 
 // One EPSG code and what was found for it.
 struct Entry {
@@ -45,11 +55,15 @@ struct Entry {
     std::string reason;                    // inexpressible or unchosen: why
     std::vector<std::string> grids;        // grid: the installed files
     std::vector<std::string> missingGrids; // preferred by PROJ, not installed
-    // PROJ's choice at the centre of the area of use, where there is one.
+    bool ballpark = false;                 // withoutShift: PROJ's choice is a ballpark
+    bool centreDiffers = false;            // PROJ uses another operation at the centre
+    // PROJ's choice at the centre of the area of use, where there is one,
+    // and at the points of the grid over the area where PROJ transforms.
     bool measured = false;
     double longitude = 0.0;
     double latitude = 0.0;
     double point[3] = {};
+    std::vector<ProjChoice::GridPoint> grid;
     CrsShape shape;
 };
 
@@ -59,15 +73,16 @@ struct Entry {
 std::vector<Entry> listCodes(PJ_CONTEXT* context);
 
 // Fills entry (code and code text set) from PROJ's database: the CRS's own
-// PROJ string with the datum shift of the operation PROJ chooses from WGS 84
-// (wgs84) for the CRS's area of use, and that choice at the area's centre
-// for the check; or why it is skipped.
+// PROJ string with the datum shift of the operation PROJ uses from WGS 84
+// (wgs84) at the most points of its area of use, the null one included,
+// and PROJ's per-point results at the area's centre and grid for the
+// check; or why it is skipped.
 void describe(PJ_CONTEXT* context, const PJ* wgs84, Entry& entry);
 
 // The check of a written directory: every measured entry through the
-// library with the directory, against PROJ's own choice, in jobs worker
-// processes. Throws ProjDirError when the library cannot set the directory
-// up, WorkerError when a worker fails.
+// library with the directory, against PROJ's own choice at the centre and at
+// the grid points, in jobs worker processes. Throws ProjDirError when the library cannot set the
+// directory up, WorkerError when a worker fails.
 ProjDirCheck checkDirectory(const std::string& directory, const std::vector<Entry>& entries,
                             unsigned int jobs, const ProgressFunction& progress);
 

@@ -62,9 +62,20 @@ void putEntry(RecordWriter& record, const Entry& entry) {
     for (double value : entry.point) {
         record.real(value);
     }
+    record.number(static_cast<std::uint32_t>(entry.grid.size()));
+    for (const ProjChoice::GridPoint& at : entry.grid) {
+        record.real(at.longitude);
+        record.real(at.latitude);
+        for (double value : at.point) {
+            record.real(value);
+        }
+        record.number(at.ballpark);
+    }
     record.number(static_cast<std::uint32_t>(entry.shape.kind));
     record.number(entry.shape.latitudeFirst);
     record.real(entry.shape.metresPerUnit);
+    record.number(entry.ballpark);
+    record.number(entry.centreDiffers);
 }
 
 Entry takeEntry(RecordReader& record) {
@@ -91,6 +102,19 @@ Entry takeEntry(RecordReader& record) {
     for (double& value : entry.point) {
         value = record.real();
     }
+    const std::uint32_t points = record.number();
+    if (points > choiceGridSize * choiceGridSize) {
+        throw WorkerError("a worker process sent malformed data");
+    }
+    entry.grid.resize(points);
+    for (ProjChoice::GridPoint& at : entry.grid) {
+        at.longitude = record.real();
+        at.latitude = record.real();
+        for (double& value : at.point) {
+            value = record.real();
+        }
+        at.ballpark = record.number() != 0;
+    }
     const std::uint32_t kind = record.number();
     if (kind > static_cast<std::uint32_t>(CrsShape::Kind::other)) {
         throw WorkerError("a worker process sent malformed data");
@@ -98,6 +122,8 @@ Entry takeEntry(RecordReader& record) {
     entry.shape.kind = static_cast<CrsShape::Kind>(kind);
     entry.shape.latitudeFirst = record.number() != 0;
     entry.shape.metresPerUnit = record.real();
+    entry.ballpark = record.number() != 0;
+    entry.centreDiffers = record.number() != 0;
     return entry;
 }
 
@@ -200,8 +226,9 @@ std::string epsgFile(const ProjDirReport& report, const std::vector<Entry>& entr
         text += " (EPSG " + report.epsgVersion + ")";
     }
     text += ", " + (report.database.empty() ? std::string("(unknown path)") : report.database) +
-            ".\n# Each datum shift is the one PROJ's database chooses from WGS 84 for the CRS's "
-            "area of use,\n# with the grids installed at the time.\n";
+            ".\n# Each datum shift is the one PROJ's database uses from WGS 84 at the most points "
+            "of the CRS's\n# area of use, with the grids installed at the time; a null one is "
+            "written as +towgs84=0,0,0.\n";
     std::vector<std::string> grids;
     for (const auto& grid : report.grids) {
         grids.push_back(grid.first);
@@ -256,8 +283,12 @@ std::map<std::string, fs::path> tally(const std::vector<Entry>& entries, ProjDir
                 ++report.grids[name];
             }
             break;
+        case Written::nullShift:
+            ++report.nullShift;
+            break;
         case Written::withoutShift:
             ++report.withoutShift;
+            report.ballpark += entry.ballpark;
             break;
         case Written::inexpressible:
             ++report.inexpressible[entry.reason];
@@ -266,6 +297,7 @@ std::map<std::string, fs::path> tally(const std::vector<Entry>& entries, ProjDir
             ++report.unchosen[entry.reason];
             break;
         }
+        report.otherThanCentre += entry.centreDiffers;
         if (!entry.missingGrids.empty() &&
             (entry.written == Written::helmert || entry.written == Written::withoutShift)) {
             ++(entry.written == Written::helmert ? report.helmertForMissingGrid
@@ -413,7 +445,9 @@ std::vector<std::string> summaryLines(const ProjDirReport& report, const std::st
     if (!report.grids.empty()) {
         line += " (" + counted(report.grids, 5) + ")";
     }
-    line += ", " + std::to_string(report.withoutShift) + " none";
+    line += ", " + std::to_string(report.nullShift) + " null (+towgs84=0,0,0), " +
+            std::to_string(report.withoutShift) + " none (" + std::to_string(report.ballpark) +
+            " where PROJ has only a ballpark)";
     if (!report.inexpressible.empty()) {
         line += "; " + std::to_string(sum(report.inexpressible)) +
                 " not expressible, written bound to WGS 84 where PROJ can (" +
@@ -423,6 +457,9 @@ std::vector<std::string> summaryLines(const ProjDirReport& report, const std::st
         line += "; " + std::to_string(sum(report.unchosen)) + " without PROJ's choice (" +
                 counted(report.unchosen, 5) + ")";
     }
+    line += "; " + std::to_string(report.otherThanCentre) + " take what PROJ uses at most of " +
+            std::to_string(choiceGridSize * choiceGridSize) +
+            " points over the area of use rather than at its centre";
     lines.push_back(line);
 
     if (!report.missingGrids.empty()) {
@@ -433,30 +470,42 @@ std::vector<std::string> summaryLines(const ProjDirReport& report, const std::st
                         " to no shift; missing: " + counted(report.missingGrids, 8));
     }
 
-    const ProjDirCheck& check = report.check;
-    line = "self-check against PROJ's own choice at the centre of each area of use: " +
-           std::to_string(check.withinCentimetre) + " of " + std::to_string(check.measured) +
-           " codes agree within 1 cm (1 cm to 1 m: " + std::to_string(check.withinMetre) +
-           ", 1 to 100 m: " + std::to_string(check.withinHundredMetres) + ", 100 m or more: " +
-           std::to_string(check.offByAMetre.size() - check.withinHundredMetres) + ")";
-    if (check.worst.code != 0) {
-        line += "; worst: " + std::to_string(check.worst.code) + " " + check.worst.name + ", " +
-                metresText(check.worst.metres);
-    }
-    lines.push_back(line);
-    if (!check.offByAMetre.empty()) {
-        line = "off by 1 m or more:";
-        std::size_t shown = 0;
-        for (const ProjDirCheck::Off& off : check.offByAMetre) {
-            if (shown++ == 10) {
-                line += " ...";
-                break;
-            }
-            line += (shown == 1 ? " " : "; ") + std::to_string(off.code) + " " + off.name + ", " +
-                    metresText(off.metres) + (off.failure.empty() ? "" : " (" + off.failure + ")");
+    const auto figures = [&lines](const std::string& where, const ProjDirCheck::Figures& check,
+                                  const char* offTitle) {
+        std::string line =
+            "self-check against PROJ's own choice " + where + ": " +
+            std::to_string(check.withinCentimetre) + " of " + std::to_string(check.measured) +
+            " codes agree within 1 cm (1 cm to 1 m: " + std::to_string(check.withinMetre) +
+            ", 1 to 100 m: " + std::to_string(check.withinHundredMetres) + ", 100 m or more: " +
+            std::to_string(check.offByAMetre.size() - check.withinHundredMetres) + ")";
+        if (check.worst.code != 0) {
+            line += "; worst: " + std::to_string(check.worst.code) + " " + check.worst.name + ", " +
+                    metresText(check.worst.metres);
         }
         lines.push_back(line);
-    }
+        if (!check.offByAMetre.empty()) {
+            line = offTitle;
+            std::size_t shown = 0;
+            for (const ProjDirCheck::Off& off : check.offByAMetre) {
+                if (shown++ == 10) {
+                    line += " ...";
+                    break;
+                }
+                line += (shown == 1 ? " " : "; ") + std::to_string(off.code) + " " + off.name +
+                        ", " + metresText(off.metres) +
+                        (off.failure.empty() ? "" : " (" + off.failure + ")");
+            }
+            lines.push_back(line);
+        }
+    };
+    figures("at the centre of each area of use (where PROJ transforms there)", report.check.centre,
+            "off by 1 m or more:");
+    const int n = choiceGridSize;
+    figures("at " + std::to_string(n * n) + " points over each area of use (the centres of " +
+                std::to_string(n) + " x " + std::to_string(n) +
+                " cells; where PROJ has a transformation, the points it uses one at), the worst of "
+                "each code",
+            report.check.grid, "off by 1 m or more somewhere:");
     return lines;
 }
 

@@ -16,9 +16,13 @@
 namespace tool {
 
 // How the written directory agrees with PROJ: for every code that PROJ's
-// database gives an operation from WGS 84 for, the centre of the CRS's area
-// of use transformed by the library with the written definition, against the
-// same point transformed by PROJ's own choice.
+// database gives an operation from WGS 84 for, points of the CRS's area of
+// use transformed by the library with the written definition, against the
+// same points transformed by PROJ's own choice (per point, as PROJ makes it):
+// at the area's centre, and at the grid of points over it, where a code
+// counts by its worst point. Where PROJ has a transformation at some grid
+// point, the points where it only ballparks (the sea around a datum's land,
+// in a box of an area) are left out, the centre too.
 struct ProjDirCheck {
     // A code that is off, and by how much.
     struct Off {
@@ -27,12 +31,16 @@ struct ProjDirCheck {
         double metres = 0.0; // infinity where the library fails
         std::string failure; // the library's error, where it fails
     };
-    std::size_t measured = 0;            // codes compared
-    std::size_t withinCentimetre = 0;    // of those, within 0.01 m
-    std::size_t withinMetre = 0;         // 0.01 m to 1 m
-    std::size_t withinHundredMetres = 0; // 1 m to 100 m
-    std::vector<Off> offByAMetre;        // off by 1 m or more, or failing; the worst first
-    Off worst;                           // the largest difference (code 0: none)
+    struct Figures {
+        std::size_t measured = 0;            // codes compared
+        std::size_t withinCentimetre = 0;    // of those, within 0.01 m
+        std::size_t withinMetre = 0;         // 0.01 m to 1 m
+        std::size_t withinHundredMetres = 0; // 1 m to 100 m
+        std::vector<Off> offByAMetre;        // off by 1 m or more, or failing; the worst first
+        Off worst;                           // the largest difference (code 0: none)
+    };
+    Figures centre;
+    Figures grid;
 };
 
 // What a generation found and wrote.
@@ -51,7 +59,12 @@ struct ProjDirReport {
     // WGS 84.
     std::size_t helmert = 0;                  // "+towgs84"
     std::map<std::string, std::size_t> grids; // "+nadgrids": codes per grid file written
-    std::size_t withoutShift = 0;             // PROJ's choice has no datum shift
+    std::size_t nullShift = 0;                // "+towgs84=0,0,0": a null transformation
+    std::size_t withoutShift = 0;             // no datum shift written
+    std::size_t ballpark = 0;                 // of those, PROJ has only a ballpark
+    // Codes whose operation is the one PROJ uses at the most points of the
+    // area of use and not the one it uses at the centre.
+    std::size_t otherThanCentre = 0;
     // PROJ's choice has no init-file form: codes per reason; these are
     // written as PROJ writes the CRS bound to WGS 84 (if it can).
     std::map<std::string, std::size_t> inexpressible;

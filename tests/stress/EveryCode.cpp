@@ -12,7 +12,10 @@
 // test. Of the codes PROJ's database has a choice for, at least 99.5% must
 // agree with it within 1 cm, and none may be off by 1 m or more unless its
 // datum is one of those whose transformation no init-file definition can
-// express.
+// express. A code whose definition carries the operation PROJ uses at most
+// points of the area rather than the centre's is not compared at the
+// centre; the worst distance over the grid of points PROJ's choice is made
+// at is reported for every code.
 // TERRAVEX_EVERY_CODE_DIR names the directory (CTest generates it first);
 // TERRAVEX_EVERY_CODE_STRIDE=n checks only every n-th code of its "epsg" file
 // (the sanitizer builds do, the full set takes them too long). The report
@@ -258,6 +261,12 @@ struct Accuracy {
     std::vector<std::string> offByAMetreAllowed; // code, distance and the datum's reason
     double worst = 0.0;
     unsigned int worstCode = 0;
+    // Codes whose definition carries the operation PROJ uses at most points
+    // of the area, not the one at the centre: not compared at the centre.
+    unsigned int otherThanCentre = 0;
+    // Codes by their worst distance over the grid: within 1 cm, 1 cm to
+    // 1 m, 1 to 100 m, 100 m or more.
+    unsigned int grid[4] = {};
 };
 
 struct Tally {
@@ -343,6 +352,7 @@ public:
         double point[3] = {};
         if (roundTrip(code, crs, choice, point) && choice.found && !vertical) {
             compareWithChoice(code, datum, choice, point);
+            compareOverGrid(crs, choice);
         }
     }
 
@@ -561,6 +571,11 @@ private:
     void compareWithChoice(unsigned int code, const std::string& datum,
                            const tool::ProjChoice& choice, const double point[3]) {
         Accuracy& accuracy = tally.accuracy;
+        if (choice.centreDiffers) {
+            // The definition carries what PROJ uses at most of the area.
+            ++accuracy.otherThanCentre;
+            return;
+        }
         const double metres = tool::distanceInMetres(choice.shape, point, choice.point);
         ++accuracy.measured;
         if (metres < 0.01) {
@@ -579,6 +594,38 @@ private:
             } else {
                 tally.fault("1 m or more from PROJ's database choice", code, detail);
             }
+        }
+    }
+
+    // The worst distance from PROJ's own choice at the grid points over the
+    // area of use (those where PROJ transforms, where it does anywhere), by
+    // class: within 1 cm, 1 cm to 1 m, 1 to 100 m, 100 m or more.
+    void compareOverGrid(const Crs& crs, const tool::ProjChoice& choice) {
+        const bool transforms =
+            std::any_of(choice.grid.begin(), choice.grid.end(),
+                        [](const tool::ProjChoice::GridPoint& at) { return !at.ballpark; });
+        const bool eastFirst = wgs84->isAxisOrderEastNorthOrLonLat();
+        double worst = -1.0;
+        for (const tool::ProjChoice::GridPoint& at : choice.grid) {
+            if (transforms && at.ballpark) {
+                continue;
+            }
+            double p[3] = {eastFirst ? at.longitude : at.latitude,
+                           eastFirst ? at.latitude : at.longitude, 0.0};
+            double metres = HUGE_VAL;
+            try {
+                if (choice.shape.kind == tool::CrsShape::Kind::geocentric) {
+                    wgs84->transformTo(crs, p[0], p[1], p[2]);
+                } else {
+                    wgs84->transformTo(crs, p[0], p[1]);
+                }
+                metres = tool::distanceInMetres(choice.shape, p, at.point);
+            } catch (const TransExecException&) {
+            }
+            worst = std::max(worst, std::isnan(metres) ? HUGE_VAL : metres);
+        }
+        if (worst >= 0.0) {
+            ++tally.accuracy.grid[worst < 0.01 ? 0 : worst < 1.0 ? 1 : worst < 100.0 ? 2 : 3];
         }
     }
 
@@ -633,6 +680,14 @@ TEST(EveryCode, CreatesReadsBackRoundTripsAndAgreesWithProjDatabase) {
                 accuracy.withinCentimetre, accuracy.measured,
                 accuracy.measured ? 100.0 * accuracy.withinCentimetre / accuracy.measured : 0.0,
                 accuracy.worst, accuracy.worstCode, accuracy.offByAMetreAllowed.size());
+    std::printf("EveryCode:   not compared at the centre, the definition carrying what PROJ uses "
+                "at most points of the area: %u\n",
+                accuracy.otherThanCentre);
+    std::printf("EveryCode:   WGS 84 -> N at %d points over the area of use (where PROJ "
+                "transforms), codes by their worst point: %u within 1 cm, %u 1 cm to 1 m, %u 1 to "
+                "100 m, %u 100 m or more\n",
+                tool::choiceGridSize * tool::choiceGridSize, accuracy.grid[0], accuracy.grid[1],
+                accuracy.grid[2], accuracy.grid[3]);
     for (const auto& entry : tally.projLimits) {
         std::printf("EveryCode:   %s: %zu", entry.first.c_str(), entry.second.size());
         if (entry.first == roundTripLimit) {

@@ -140,7 +140,7 @@ const struct ShiftCase {
     {2056, "46.95 7.45", 0.01, "CH1903+"},
     {30169, "35.68 139.77", 0.01, "Tokyo"},
     {3371, "52 178", 0.01, "NAD27, whose +datum names missing grids"},
-    {26717, "40 -81", 0.01, "NAD27 in Ohio"},
+    {26717, "50 -79", 0.01, "NAD27 in Quebec, with the shift of most of its area"},
     {6991, "31.77 35.21", 0.01, "an inverse Helmert chained with another"},
     {4805, "43.86 18.41", 1e-7, "MGI (Ferro): its prime meridian as the transformation turns it"},
     {8045, "48.2 16.37", 0.01, "St. Stephen Grid: southing, westing PROJ does not write"},

@@ -45,8 +45,10 @@ if(CASE STREQUAL "generate")
     if(NOT out MATCHES "\nself-check [^\n]*: ([0-9]+) of ([0-9]+) codes agree within 1 cm")
         message(FATAL_ERROR "no self-check in the summary: ${out}")
     endif()
+    # The centre figure: a code whose definition carries what PROJ uses at
+    # most points of its area, not at its centre, may be off there.
     math(EXPR permille "${CMAKE_MATCH_1} * 1000 / ${CMAKE_MATCH_2}")
-    if(permille LESS 995)
+    if(permille LESS 990)
         message(FATAL_ERROR "the self-check finds ${CMAKE_MATCH_1} of ${CMAKE_MATCH_2} codes within 1 cm")
     endif()
     if(NOT err STREQUAL "")
