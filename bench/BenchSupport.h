@@ -1,5 +1,5 @@
 // Helpers for the benchmark programs: ratios of their figures, a
-// configuration on the test fixture's PROJ directory, the PROJ operation the
+// configuration on a PROJ directory, the PROJ operation the
 // library transforms a pair with, and timed batches of points.
 #pragma once
 
@@ -82,10 +82,12 @@ inline bool runBenchmarks(int argc, char** argv, RatioReporter& reporter, int re
 }
 
 // A "proj4" configuration of document, initialised, that reads its
-// definitions from the test fixture's PROJ directory.
-inline std::unique_ptr<Terravex::CrsConfig> makeFixtureConfig(const char* document) {
+// definitions from the PROJ directory (for a printed figure, the full one
+// of FullProjDir.h).
+inline std::unique_ptr<Terravex::CrsConfig> makeConfigOn(const std::string& directory,
+                                                         const char* document) {
     std::unique_ptr<Terravex::CrsConfig> config(Terravex::CrsConfig::createConfigFromId("proj4"));
-    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    config->setConfigProperty("Proj4ConfigDir", directory);
     std::istringstream in(document);
     config->configure(in);
     config->init();

@@ -1,8 +1,8 @@
 // Bounding-box transformation: transformBoundsTo against PROJ's own
 // proj_trans_bounds on the operation PROJ makes for the library's
-// definitions, the same box and 21 points per edge, for a projected and a geographic target (the latter
-// with PROJ's and the library's look for the poles). Prints the ratios after
-// the runs.
+// definitions, the same box and 21 points per edge, for a projected and a geographic target (the
+// latter with PROJ's and the library's look for the poles), on the full generated PROJ directory
+// (FullProjDir.h). Prints the ratios after the runs.
 #include <benchmark/benchmark.h>
 
 #include <proj.h>
@@ -18,6 +18,7 @@
 #include <terravex/crs/Proj4Crs.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -27,9 +28,12 @@ using benchsupport::minimum;
 
 constexpr int densify = 21;
 
+// The full PROJ directory, found (or written) before the benchmarks run.
+std::string projDirectory;
+
 struct Setup {
     Setup() {
-        projadapter::setSearchPath(std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+        projadapter::setSearchPath(projDirectory);
         wgs.reset(creator.createFromCode(4326, 0, false)); // longitude first
         utm.reset(creator.createFromCode(25832, 0, false));
     }
@@ -94,6 +98,10 @@ BENCHMARK(transformBoundsTo)->ComputeStatistics("min", minimum)->Arg(0)->Arg(1);
 } // namespace
 
 int main(int argc, char** argv) {
+    projDirectory = benchsupport::fullProjDir();
+    if (projDirectory.empty()) {
+        return 1;
+    }
     benchsupport::RatioReporter reporter;
     if (!benchsupport::runBenchmarks(argc, argv, reporter, 10)) {
         return 1;

@@ -2,9 +2,11 @@
 // (one name-cache search, a borrowing handle) against the same text for a
 // configuration that does not know it (URN parsing and creation of a new
 // CRS). Prints the ratio and the heap allocations per call of each; a hit
-// is to allocate nothing and cost under 100 ns. Name-cache hits with 5 and
-// with 500 configured CRSs (codes of the full PROJ directory, FullProjDir.h),
-// which are to cost the same, under 40 ns. HTTP URIs of a configuration
+// is to allocate nothing and cost under 100 ns. Name-cache hits with 5, 500
+// and 5000 configured CRSs (codes of the full PROJ directory, FullProjDir.h),
+// which are to cost the same, under 40 ns: 16 names in turn, and every name
+// of every configured CRS in a shuffled order (a fixed seed), so that the
+// misses of the CPU caches a server's varied requests cause show. HTTP URIs of a configuration
 // answering them: a key, and a version without key. Also reading a configuration
 // document of 100,000 distinct records, which is to take under 1 s.
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,11 +138,13 @@ std::vector<unsigned int> usableCodes(std::size_t count) {
     return codes;
 }
 
-// A configuration of count CRSs, kept for the program's run, and 16 name
-// forms of its CRSs to look up: identifiers, URNs and codes, round robin.
+// A configuration of count CRSs, kept for the program's run, and names of
+// its CRSs to look up: 16 identifiers, URNs and codes, round robin; and
+// every one of these three forms of every configured CRS, shuffled.
 struct Sized {
     std::unique_ptr<Terravex::CrsConfig> config;
     std::vector<std::string> names;
+    std::vector<std::string> shuffled;
 };
 
 const Sized& configuredWith(std::size_t count) {
@@ -157,6 +162,14 @@ const Sized& configuredWith(std::size_t count) {
             const std::string forms[] = {"EPSG:" + code, "urn:ogc:def:crs:EPSG::" + code, code};
             sized.names.push_back(forms[i % 3]);
         }
+        for (unsigned int code : codes) {
+            const std::string text = std::to_string(code);
+            sized.shuffled.push_back("EPSG:" + text);
+            sized.shuffled.push_back("urn:ogc:def:crs:EPSG::" + text);
+            sized.shuffled.push_back(text);
+        }
+        std::mt19937 random(20270101u);
+        std::shuffle(sized.shuffled.begin(), sized.shuffled.end(), random);
     }
     return sized;
 }
@@ -173,7 +186,33 @@ void BM_NameCacheHit(benchmark::State& state) {
         next = (next + 1) % sized.names.size();
     }
 }
-BENCHMARK(BM_NameCacheHit)->ArgName("crs")->Arg(5)->Arg(500)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_NameCacheHit)
+    ->ArgName("crs")
+    ->Arg(5)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kNanosecond);
+
+// Name-cache hits on every name of count configured CRSs in shuffled order.
+void BM_NameCacheShuffled(benchmark::State& state) {
+    const Sized& sized = configuredWith(static_cast<std::size_t>(state.range(0)));
+    const Terravex::CrsCreator& creator = sized.config->getCreator();
+    const std::size_t count = sized.shuffled.size();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        Terravex::Crs crs = creator.createFromName(sized.shuffled[next], true, false);
+        benchmark::DoNotOptimize(crs.get());
+        if (++next == count) {
+            next = 0;
+        }
+    }
+}
+BENCHMARK(BM_NameCacheShuffled)
+    ->ArgName("crs")
+    ->Arg(5)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kNanosecond);
 
 void resolve(benchmark::State& state, const Terravex::CrsCreator& creator,
              const std::string& requested = REQUESTED) {
@@ -297,6 +336,26 @@ int main(int argc, char** argv) {
                     "with 500, %s); 500 / 5: %.2f\n",
                     five->second, many->second, many->second <= 40.0 ? "met" : "MISSED",
                     many->second / five->second);
+    }
+    const auto five000 = reporter.nanoseconds.find("BM_NameCacheHit/crs:5000");
+    if (five000 != reporter.nanoseconds.end()) {
+        std::printf("name-cache hit, 5000 configured CRSs: %.1f ns (goal: under 40 ns, %s)\n",
+                    five000->second, five000->second <= 40.0 ? "met" : "MISSED");
+    }
+    for (const char* count : {"5", "500", "5000"}) {
+        const auto shuffled =
+            reporter.nanoseconds.find(std::string("BM_NameCacheShuffled/crs:") + count);
+        if (shuffled == reporter.nanoseconds.end()) {
+            continue;
+        }
+        std::printf("name-cache hit, shuffled names of %s configured CRSs: %.1f ns (goal: under "
+                    "40 ns, %s)",
+                    count, shuffled->second, shuffled->second <= 40.0 ? "met" : "MISSED");
+        if (hit != reporter.nanoseconds.end()) {
+            std::printf("; %.2f of one name repeated (%.1f ns)", shuffled->second / hit->second,
+                        hit->second);
+        }
+        std::printf("\n");
     }
     const auto configure = reporter.nanoseconds.find("BM_ConfigureDistinctRecords/records:100000");
     if (configure != reporter.nanoseconds.end()) {

@@ -4,7 +4,8 @@
 // stay under 100 ns either way); an HTTP URI and a lenient client form of a
 // configured CRS with both on; and identifiers the configuration does not
 // know, which are parsed into a new CRS whose PROJ definition is already
-// cached. Prints the figures after the runs.
+// cached. On the full generated PROJ directory (FullProjDir.h). Prints the
+// figures after the runs.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <terravex/crs/CrsCreator.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
 
 namespace {
 
@@ -29,11 +31,14 @@ const char* const SERVER = "<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS><CR
                            "<CRS mapToEpsgCode=\"31467\">GK3</CRS><CRS>CRS:84</CRS>"
                            "</CrsConfiguration>";
 
-// An initialised configuration of document over the PROJ fixture, with both
+// The full PROJ directory, found (or written) before the benchmarks run.
+std::string projDirectory;
+
+// An initialised configuration of document over that directory, with both
 // properties on when lenient.
 std::unique_ptr<CrsConfig> makeConfig(const char* document, bool lenient) {
     std::unique_ptr<CrsConfig> config(CrsConfig::createConfigFromId("proj4"));
-    config->setConfigProperty("Proj4ConfigDir", std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    config->setConfigProperty("Proj4ConfigDir", projDirectory);
     if (lenient) {
         config->setConfigProperty("AcceptOgcHttpUri", "true");
         config->setConfigProperty("AcceptClientVariants", "true");
@@ -110,6 +115,10 @@ BENCHMARK(ParseGmlUrl)->ComputeStatistics("min", minimum);
 } // namespace
 
 int main(int argc, char** argv) {
+    projDirectory = benchsupport::fullProjDir();
+    if (projDirectory.empty()) {
+        return 1;
+    }
     benchsupport::RatioReporter reporter;
     if (!benchsupport::runBenchmarks(argc, argv, reporter, 5)) {
         return 1;

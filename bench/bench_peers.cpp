@@ -7,8 +7,8 @@
 // proj_trans / proj_trans_generic on the operation Terravex uses. Prints each
 // figure with its ratios to raw PROJ and to GDAL.
 //
-// Terravex reads its definitions from the test fixture's PROJ directory
-// (init-file definitions); GDAL and the raw proj_create use PROJ's database,
+// Terravex reads its definitions from the full generated PROJ directory
+// (FullProjDir.h: init-file definitions); GDAL and the raw proj_create use PROJ's database,
 // so their operation for the pair is PROJ's choice from the database. The
 // largest difference between GDAL's and Terravex's results is printed with
 // the figures.
@@ -29,6 +29,7 @@
 #include <terravex/crs/CrsCreator.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
 
 namespace {
 
@@ -40,14 +41,17 @@ constexpr double lon = 9.7;
 constexpr double lat = 50.3;
 constexpr std::size_t manyPoints = 10000;
 
+// The full PROJ directory, found (or written) before the benchmarks run.
+std::string projDirectory;
+
 // Both sides, set up once: Terravex's configurations and CRSs, the operation
 // it uses, GDAL's CRSs and transformation.
 struct Setup {
     Setup()
-        : configured(
-              benchsupport::makeFixtureConfig("<CrsConfiguration><CRS>4326</CRS><CRS>25832</CRS>"
-                                              "</CrsConfiguration>")),
-          unconfigured(benchsupport::makeFixtureConfig("<CrsConfiguration/>")),
+        : configured(benchsupport::makeConfigOn(projDirectory,
+                                                "<CrsConfiguration><CRS>4326</CRS>"
+                                                "<CRS>25832</CRS></CrsConfiguration>")),
+          unconfigured(benchsupport::makeConfigOn(projDirectory, "<CrsConfiguration/>")),
           source(configured->getCreator().createFromName(identifiers[0], true, false)),
           target(configured->getCreator().createFromName(identifiers[1], true, false)) {
         CPLSetErrorHandler(CPLQuietErrorHandler);
@@ -224,6 +228,10 @@ void printFigure(const char* what, double nanoseconds, double proj, double gdal)
 // Runs every benchmark 10 times, in random order, unless told otherwise on
 // the command line.
 int main(int argc, char** argv) {
+    projDirectory = benchsupport::fullProjDir();
+    if (projDirectory.empty()) {
+        return 1;
+    }
     benchsupport::RatioReporter reporter;
     if (!benchsupport::runBenchmarks(argc, argv, reporter, 10)) {
         return 1;

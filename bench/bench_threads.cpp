@@ -1,22 +1,29 @@
-// Transformation on several threads at once, 4326 -> 25832, every figure
-// over a fixed wall-clock window: each thread counts its calls until the
-// window closes, and a throughput is the total over the wall time (a mean of
-// per-thread times would hide a thread an unfair lock starves). Against, in
-// the same run, a plain std::mutex around proj_trans on the operation PROJ
-// makes for the same definitions, and per-thread PROJ operations without any
-// lock:
-// - single points under the PROJ lock, 1 and 8 threads, with CPU time per
-//   point;
-// - single-point latency (p50, p99, max) while 7 threads transform batches
-//   of 10,000 points;
-// - parallel mode on 8 and 14 threads against each thread running its own
-//   copy of PROJ's operation.
-// Each figure is the best of a few rounds, the library and its comparison
-// measured alternately.
+// Transformation on several threads at once, 4326 -> 25832 on the full
+// generated PROJ directory (FullProjDir.h). Every figure comes from a fixed
+// wall-clock window: each thread makes its objects, waits at one start
+// barrier with the others, and counts only the calls it completed before
+// the window closed (a call still running then is not counted). A
+// throughput is the total of all threads over the wall time, so a thread an
+// unfair lock starves lowers it. In the same run, against a plain
+// std::mutex around proj_trans on the operation the library prepares for
+// the pair (the same shortened pipeline it runs):
+// - single points under the PROJ lock on 1, 2, 3, 4, 8 and 15 threads:
+//   throughput, CPU time per point, fairness (the fewest calls of a thread
+//   over the most), and in windows of their own in which every call is
+//   timed, the latency (p50, p99, max); beside them the plain mutex around
+//   PROJ's own unshortened operation;
+// - single-point latency while 7 threads transform batches of 10,000
+//   points, and the batches' throughput meanwhile;
+// - parallel mode against each thread running its own copy of the prepared
+//   operation, without any lock, on the same thread counts.
+// Each figure is printed beside its goal. Of a few rounds, each figure is
+// the best (a throughput the highest, with the CPU time and fairness of
+// that window; a latency the lowest p99); the library and its comparison
+// are measured alternately.
 //   bench_threads [--seconds=S] [--rounds=N]
 #include <proj.h>
 
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +46,7 @@
 #include <terravex/crs/Proj4Crs.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -48,89 +57,217 @@ using Clock = std::chrono::steady_clock;
 constexpr double lon = 9.7;
 constexpr double lat = 50.3;
 constexpr std::size_t batchSize = 10000;
+constexpr int batchThreads = 7;
+const int threadCounts[] = {1, 2, 3, 4, 8, 15};
 
 double windowSeconds = 1.0;
 int rounds = 3;
 
+// An operation as proj_trans runs it, with the factors from the caller's
+// degrees to its input and from its output to the caller's units.
+struct Operation {
+    PJ* operation = nullptr;
+    double in = 1.0;
+    double out = 1.0;
+};
+
 struct Setup {
-    Setup() {
-        projadapter::setSearchPath(std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+    explicit Setup(const std::string& directory) {
+        projadapter::setSearchPath(directory);
         wgs.reset(creator.createFromCode(4326, 0, false));
         utm.reset(creator.createFromCode(25832, 0, false));
-        operation = static_cast<PJ*>(benchsupport::operationFor(*wgs, *utm));
+        proj.operation = static_cast<PJ*>(benchsupport::operationFor(*wgs, *utm));
         double x = lon, y = lat;
         wgs->transformTo(utm.get(), x, y);
+        // The entry stays: this program uses no other pair.
+        const process::PreparedOperation& entry =
+            process::projAdapterState->operations
+                .at({static_cast<const Proj4Crs&>(*wgs).getProjDef(),
+                     static_cast<const Proj4Crs&>(*utm).getProjDef(), false})
+                .prepared;
+        prepared = {entry.operation, entry.in[0], entry.out[0]};
     }
     CrsConfig config;
     Proj4CrsCreator creator{config};
     std::unique_ptr<AbstractCrs> wgs, utm;
-    PJ* operation = nullptr; // PROJ's own, on the main thread's context
+    Operation proj;     // PROJ's own, on the main thread's context
+    Operation prepared; // the library's, shortened, on the adapter's context
 };
+
+Setup* theSetup = nullptr;
 
 Setup& setup() {
-    static Setup instance;
-    return instance;
+    return *theSetup;
 }
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+// One point through op.
+double transformPoint(const Operation& op, double x, double y) {
+    const PJ_COORD out =
+        proj_trans(op.operation, PJ_FWD, proj_coord(x * op.in, y * op.in, 0, HUGE_VAL));
+    return out.xyzt.x * op.out;
 }
 
-struct Throughput {
-    double perSecond = 0;  // calls of all threads per wall-clock second
-    double cpuPerCall = 0; // CPU time of the process per call, ns
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Makes thread i's unit of work on that thread (its own PROJ objects, say);
+// the work returns how many points it transformed.
+using MakeWork = std::function<std::function<long()>(int)>;
+
+// What one thread of a window does: its work, whether each call is timed,
+// and whether the calls are paced (2 to 20 us apart at moments independent
+// of the other threads, waited for busily, as requests to a server come).
+struct Role {
+    MakeWork make;
+    bool timed = false;
+    bool paced = false;
 };
 
-// Runs threads threads for the window; each calls work(), which does one unit
-// and returns how many calls it made, until the window closes. makeWork(i)
-// makes thread i's work on that thread (its own PROJ objects, say).
-Throughput window(int threads, const std::function<std::function<long()>(int)>& makeWork) {
+struct ThreadResult {
+    long calls = 0;               // points of the calls completed in the window
+    double cpu = 0;               // the thread's CPU time in the window, s
+    std::vector<float> latencies; // of timed calls, us
+};
+
+struct WindowResult {
+    std::vector<ThreadResult> threads;
+    double wall = 0; // s
+};
+
+// Runs one thread per role for the window, all starting after one barrier.
+WindowResult runWindow(const std::vector<Role>& roles) {
+    const int count = static_cast<int>(roles.size());
     std::atomic<int> ready{0};
     std::atomic<bool> go{false};
     std::atomic<bool> stop{false};
-    std::vector<long> counts(static_cast<std::size_t>(threads), 0);
+    WindowResult result;
+    result.threads.resize(roles.size());
     std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < count; ++i) {
         pool.emplace_back([&, i] {
-            const std::function<long()> work = makeWork(i);
+            const Role& role = roles[static_cast<std::size_t>(i)];
+            ThreadResult& mine = result.threads[static_cast<std::size_t>(i)];
+            const std::function<long()> work = role.make(i);
+            if (role.timed) {
+                mine.latencies.reserve(1 << 20);
+            }
+            unsigned int random = 12345u + static_cast<unsigned int>(i);
             ++ready;
             while (!go.load()) {
                 std::this_thread::yield();
             }
+            const double cpuStart = threadCpuSeconds();
             long calls = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                calls += work();
+            for (;;) {
+                if (!role.timed) {
+                    const long points = work();
+                    if (stop.load(std::memory_order_relaxed)) {
+                        break;
+                    }
+                    calls += points;
+                    continue;
+                }
+                const Clock::time_point before = Clock::now();
+                const long points = work();
+                const Clock::time_point after = Clock::now();
+                if (stop.load(std::memory_order_relaxed)) {
+                    break;
+                }
+                calls += points;
+                mine.latencies.push_back(
+                    std::chrono::duration<float, std::micro>(after - before).count());
+                if (role.paced) {
+                    random = random * 1103515245u + 12345u;
+                    const Clock::time_point next =
+                        after + std::chrono::microseconds(2 + (random >> 16) % 19);
+                    while (Clock::now() < next) {
+                    }
+                }
             }
-            counts[static_cast<std::size_t>(i)] = calls;
+            mine.cpu = threadCpuSeconds() - cpuStart;
+            mine.calls = calls;
         });
     }
-    while (ready.load() < threads) {
+    while (ready.load() < count) {
         std::this_thread::yield();
     }
-    const double cpuStart = cpuSeconds();
     const Clock::time_point start = Clock::now();
     go = true;
-    std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(windowSeconds)));
     stop = true;
-    const Clock::time_point end = Clock::now();
+    result.wall = std::chrono::duration<double>(Clock::now() - start).count();
     for (std::thread& thread : pool) {
         thread.join();
     }
-    const double cpu = cpuSeconds() - cpuStart;
-    long total = 0;
-    for (long count : counts) {
-        total += count;
-    }
-    const double wall = std::chrono::duration<double>(end - start).count();
-    return {static_cast<double>(total) / wall, total > 0 ? 1e9 * cpu / total : 0.0};
+    return result;
 }
 
-// The better of two throughputs (the less disturbed run).
+// threads equal threads, each doing makeWork's work.
+std::vector<Role> equalRoles(int threads, const MakeWork& make, bool timed) {
+    return std::vector<Role>(static_cast<std::size_t>(threads), Role{make, timed, false});
+}
+
+struct Throughput {
+    double perSecond = 0;  // points of all threads per wall-clock second
+    double cpuPerCall = 0; // CPU time of all threads per point, ns
+    double fairness = 0;   // the fewest points of a thread over the most
+};
+
+Throughput throughputOf(const WindowResult& result) {
+    long total = 0, fewest = -1, most = 0;
+    double cpu = 0;
+    for (const ThreadResult& thread : result.threads) {
+        total += thread.calls;
+        fewest = fewest < 0 ? thread.calls : std::min(fewest, thread.calls);
+        most = std::max(most, thread.calls);
+        cpu += thread.cpu;
+    }
+    Throughput throughput;
+    throughput.perSecond = static_cast<double>(total) / result.wall;
+    throughput.cpuPerCall = total > 0 ? 1e9 * cpu / static_cast<double>(total) : 0.0;
+    throughput.fairness = most > 0 ? static_cast<double>(fewest) / static_cast<double>(most) : 0.0;
+    return throughput;
+}
+
+// The better of two throughputs (the less disturbed window).
 Throughput best(const Throughput& a, const Throughput& b) {
     return a.perSecond >= b.perSecond ? a : b;
+}
+
+// Percentiles of the timed calls' latencies, us.
+struct Latency {
+    double p50 = 0, p99 = 0, max = 0;
+    std::size_t calls = 0;
+};
+
+Latency latencyOf(const WindowResult& result) {
+    std::vector<float> samples;
+    for (const ThreadResult& thread : result.threads) {
+        samples.insert(samples.end(), thread.latencies.begin(), thread.latencies.end());
+    }
+    Latency latency;
+    latency.calls = samples.size();
+    if (samples.empty()) {
+        return latency;
+    }
+    const auto at = [&](std::size_t rank) {
+        std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(rank),
+                         samples.end());
+        return static_cast<double>(samples[rank]);
+    };
+    latency.p50 = at(samples.size() / 2);
+    latency.p99 = at(samples.size() * 99 / 100);
+    latency.max = static_cast<double>(*std::max_element(samples.begin(), samples.end()));
+    return latency;
+}
+
+// The better of two latency windows (lower p99, the less disturbed).
+Latency best(const Latency& a, const Latency& b) {
+    return b.calls == 0 || (a.calls != 0 && a.p99 <= b.p99) ? a : b;
 }
 
 std::mutex plainMutex;
@@ -141,113 +278,63 @@ std::function<long()> librarySingle(int) {
     double x = lon, y = lat;
     setup().wgs->transformTo(setup().utm.get(), x, y);
     return [] {
-        double x = lon, y = lat;
-        setup().wgs->transformTo(setup().utm.get(), x, y);
+        double px = lon, py = lat;
+        setup().wgs->transformTo(setup().utm.get(), px, py);
+        benchmark::DoNotOptimize(px);
         return 1L;
     };
 }
 
+// The plain mutex around proj_trans on the library's prepared operation.
 std::function<long()> mutexSingle(int) {
     return [] {
         const std::lock_guard<std::mutex> guard(plainMutex);
-        const PJ_COORD out =
-            proj_trans(setup().operation, PJ_FWD, proj_coord(lon, lat, 0, HUGE_VAL));
-        return out.xyzt.x != 0 ? 1L : 0L;
+        benchmark::DoNotOptimize(transformPoint(setup().prepared, lon, lat));
+        return 1L;
     };
 }
 
-// A thread's own copy of PROJ's operation in a context of its own, without
-// any lock: the ceiling for parallel transformation.
+// The same around PROJ's own operation, as a caller without the library
+// would run it.
+std::function<long()> projMutexSingle(int) {
+    return [] {
+        const std::lock_guard<std::mutex> guard(plainMutex);
+        benchmark::DoNotOptimize(transformPoint(setup().proj, lon, lat));
+        return 1L;
+    };
+}
+
+// A thread's own copy of the prepared operation in a context of its own,
+// without any lock: the ceiling for parallel transformation.
 struct OwnOperation {
     OwnOperation() : context(proj_context_create()) {
-        // Cloning reads the original, which the main thread's context owns.
+        // Cloning reads the original, which the adapter's context owns; no
+        // transformation runs while threads make their work.
         static std::mutex cloning;
         const std::lock_guard<std::mutex> guard(cloning);
-        operation = proj_clone(context, setup().operation);
+        operation = setup().prepared;
+        operation.operation = proj_clone(context, setup().prepared.operation);
+        if (operation.operation == nullptr) {
+            std::fprintf(stderr, "proj_clone of the prepared operation failed\n");
+            std::abort();
+        }
     }
     ~OwnOperation() {
-        proj_destroy(operation);
+        proj_destroy(operation.operation);
         proj_context_destroy(context);
     }
+    OwnOperation(const OwnOperation&) = delete;
+    OwnOperation& operator=(const OwnOperation&) = delete;
     PJ_CONTEXT* context;
-    PJ* operation = nullptr;
+    Operation operation;
 };
 
 std::function<long()> ownSingle(int) {
     auto own = std::make_shared<OwnOperation>();
     return [own] {
-        const PJ_COORD out = proj_trans(own->operation, PJ_FWD, proj_coord(lon, lat, 0, HUGE_VAL));
-        return out.xyzt.x != 0 ? 1L : 0L;
+        benchmark::DoNotOptimize(transformPoint(own->operation, lon, lat));
+        return 1L;
     };
-}
-
-// Percentiles of latencies in microseconds, and the batch threads' points
-// per second meanwhile.
-struct Latency {
-    double p50 = 0, p99 = 0, max = 0;
-    std::size_t calls = 0;
-    double batchPoints = 0;
-};
-
-// Single-point calls on this thread (call) while 7 threads run batches
-// (makeBatch), for the window; the latency of each call. The calls come at
-// moments independent of the batches, 2 to 20 us apart (waited for busily,
-// so that waking up is not part of it), as requests to a server would.
-Latency latencyUnderBatches(const std::function<void()>& call,
-                            const std::function<std::function<long()>(int)>& makeBatch) {
-    std::vector<double> samples;
-    samples.reserve(1 << 20);
-    std::atomic<bool> stop{false};
-    std::atomic<int> ready{0};
-    std::atomic<long> batchPoints{0};
-    std::vector<std::thread> pool;
-    for (int i = 0; i < 7; ++i) {
-        pool.emplace_back([&, i] {
-            const std::function<long()> work = makeBatch(i);
-            ++ready;
-            long points = 0;
-            while (!stop.load(std::memory_order_relaxed)) {
-                points += work();
-            }
-            batchPoints += points;
-        });
-    }
-    while (ready.load() < 7) {
-        std::this_thread::yield();
-    }
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(windowSeconds));
-    unsigned int random = 12345;
-    for (Clock::time_point now = start; now < end;) {
-        call();
-        const Clock::time_point after = Clock::now();
-        samples.push_back(std::chrono::duration<double, std::micro>(after - now).count());
-        random = random * 1103515245u + 12345u;
-        const Clock::time_point next = after + std::chrono::microseconds(2 + (random >> 16) % 19);
-        while ((now = Clock::now()) < next) {
-        }
-    }
-    stop = true;
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(samples.begin(), samples.end());
-    Latency latency;
-    latency.calls = samples.size();
-    latency.batchPoints = static_cast<double>(batchPoints.load()) / wall;
-    if (!samples.empty()) {
-        latency.p50 = samples[samples.size() / 2];
-        latency.p99 = samples[samples.size() * 99 / 100];
-        latency.max = samples.back();
-    }
-    return latency;
-}
-
-// The better of two latency runs (lower p99, the less disturbed).
-Latency best(const Latency& a, const Latency& b) {
-    return b.calls == 0 || (a.calls != 0 && a.p99 <= b.p99) ? a : b;
 }
 
 std::function<long()> libraryBatch(int) {
@@ -257,6 +344,7 @@ std::function<long()> libraryBatch(int) {
         points->x = grid->x;
         points->y = grid->y;
         setup().wgs->transformTo(setup().utm.get(), batchSize, points->x.data(), points->y.data());
+        benchmark::ClobberMemory();
         return static_cast<long>(batchSize);
     };
 }
@@ -267,23 +355,51 @@ std::function<long()> mutexBatch(int) {
     return [grid] {
         for (std::size_t i = 0; i < batchSize; ++i) {
             const std::lock_guard<std::mutex> guard(plainMutex);
-            const PJ_COORD out = proj_trans(setup().operation, PJ_FWD,
-                                            proj_coord(grid->x[i], grid->y[i], 0, HUGE_VAL));
-            benchmark::DoNotOptimize(out);
+            benchmark::DoNotOptimize(transformPoint(setup().prepared, grid->x[i], grid->y[i]));
         }
         return static_cast<long>(batchSize);
     };
 }
 
-void printLatency(const char* what, const Latency& latency) {
-    std::printf("  %-40s p50 %6.2f us  p99 %7.2f us  max %7.0f us  (%zu calls; batches %.2f M "
-                "points/s)\n",
-                what, latency.p50, latency.p99, latency.max, latency.calls,
-                latency.batchPoints / 1e6);
-}
-
 const char* verdict(bool met) {
     return met ? "met" : "MISSED";
+}
+
+// One paced single-point thread beside batch threads.
+struct BesideBatches {
+    Latency latency;
+    double batchPoints = 0; // per second, all batch threads
+};
+
+BesideBatches besideBatches(const MakeWork& single, const MakeWork& batch) {
+    std::vector<Role> roles{Role{single, true, true}};
+    roles.insert(roles.end(), static_cast<std::size_t>(batchThreads), Role{batch, false, false});
+    const WindowResult result = runWindow(roles);
+    BesideBatches figures;
+    figures.latency = latencyOf(result);
+    long points = 0;
+    for (std::size_t i = 1; i < result.threads.size(); ++i) {
+        points += result.threads[i].calls;
+    }
+    figures.batchPoints = static_cast<double>(points) / result.wall;
+    return figures;
+}
+
+BesideBatches best(const BesideBatches& a, const BesideBatches& b) {
+    return b.latency.calls == 0 || (a.latency.calls != 0 && a.latency.p99 <= b.latency.p99) ? a : b;
+}
+
+void printLatency(const char* what, const Latency& latency) {
+    std::printf("    %-8s p50 %6.2f us  p99 %7.2f us  max %8.1f us  (%zu calls)\n", what,
+                latency.p50, latency.p99, latency.max, latency.calls);
+}
+
+void printLoad() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) {
+        std::printf("(load average %.2f %.2f %.2f on %u cores)\n", load[0], load[1], load[2],
+                    std::thread::hardware_concurrency());
+    }
 }
 
 } // namespace
@@ -299,77 +415,102 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    setup();
-    std::printf("windows of %.1f s, best of %d rounds\n", windowSeconds, rounds);
+    const std::string directory = benchsupport::fullProjDir();
+    if (directory.empty()) {
+        return 1;
+    }
+    Setup instance(directory);
+    theSetup = &instance;
+    std::printf("windows of %.1f s after a start barrier, best of %d rounds; 4326->25832\n",
+                windowSeconds, rounds);
+    printLoad();
 
-    // Single points under the lock.
-    Throughput library1, library8, mutex1, mutex8;
+    // Single points under the lock, against the plain mutex.
+    const std::size_t counts = std::size(threadCounts);
+    std::vector<Throughput> library(counts), mutex(counts), projMutex(counts);
+    std::vector<Latency> libraryLatency(counts), mutexLatency(counts);
     Proj4Transformer::setParallelTransformation(false);
     for (int round = 0; round < rounds; ++round) {
-        library1 = best(library1, window(1, librarySingle));
-        mutex1 = best(mutex1, window(1, mutexSingle));
-        library8 = best(library8, window(8, librarySingle));
-        mutex8 = best(mutex8, window(8, mutexSingle));
-    }
-    const double libraryScaling = library8.perSecond / library1.perSecond;
-    const double mutexScaling = mutex8.perSecond / mutex1.perSecond;
-    const double cpuRatio = library8.cpuPerCall / mutex8.cpuPerCall;
-    std::printf("single points, locked: 1 thread %.2f M/s, 8 threads %.2f M/s (%.0f ns CPU per "
-                "point)\n",
-                library1.perSecond / 1e6, library8.perSecond / 1e6, library8.cpuPerCall);
-    std::printf("plain mutex around proj_trans: 1 thread %.2f M/s, 8 threads %.2f M/s (%.0f ns "
-                "CPU per point)\n",
-                mutex1.perSecond / 1e6, mutex8.perSecond / 1e6, mutex8.cpuPerCall);
-    std::printf("8 threads / 1 thread: library %.2f, plain mutex %.2f (goal: library >= mutex, "
-                "%s)\n",
-                libraryScaling, mutexScaling, verdict(libraryScaling >= mutexScaling));
-    std::printf("CPU per point, 8 threads, library / plain mutex: %.2f (goal <= 1.2, %s)\n",
-                cpuRatio, verdict(cpuRatio <= 1.2));
-
-    // Latency of single points while 7 threads run batches.
-    Latency libraryLatency, mutexLatency;
-    for (int round = 0; round < rounds; ++round) {
-        libraryLatency =
-            best(libraryLatency, latencyUnderBatches(
-                                     [] {
-                                         double x = lon, y = lat;
-                                         setup().wgs->transformTo(setup().utm.get(), x, y);
-                                         benchmark::DoNotOptimize(x);
-                                     },
-                                     libraryBatch));
-        mutexLatency =
-            best(mutexLatency, latencyUnderBatches(
-                                   [] {
-                                       const std::lock_guard<std::mutex> guard(plainMutex);
-                                       const PJ_COORD out =
-                                           proj_trans(setup().operation, PJ_FWD,
-                                                      proj_coord(lon, lat, 0, HUGE_VAL));
-                                       benchmark::DoNotOptimize(out);
-                                   },
-                                   mutexBatch));
-    }
-    std::printf("single-point latency while 7 threads transform batches of %zu points:\n",
-                batchSize);
-    printLatency("library (transformTo, batches locked)", libraryLatency);
-    printLatency("plain mutex around proj_trans", mutexLatency);
-    std::printf("  goal: library p50 and p99 <= the mutex's: p50 %s, p99 %s\n",
-                verdict(libraryLatency.p50 <= mutexLatency.p50),
-                verdict(libraryLatency.p99 <= mutexLatency.p99));
-
-    // Parallel mode against each thread's own copy of PROJ's operation.
-    for (int threads : {8, 14}) {
-        Throughput parallel, own;
-        for (int round = 0; round < rounds; ++round) {
-            Proj4Transformer::setParallelTransformation(true);
-            parallel = best(parallel, window(threads, librarySingle));
-            Proj4Transformer::setParallelTransformation(false);
-            own = best(own, window(threads, ownSingle));
+        for (std::size_t c = 0; c < counts; ++c) {
+            const int threads = threadCounts[c];
+            library[c] = best(library[c],
+                              throughputOf(runWindow(equalRoles(threads, librarySingle, false))));
+            mutex[c] =
+                best(mutex[c], throughputOf(runWindow(equalRoles(threads, mutexSingle, false))));
+            projMutex[c] = best(
+                projMutex[c], throughputOf(runWindow(equalRoles(threads, projMutexSingle, false))));
+            libraryLatency[c] = best(
+                libraryLatency[c], latencyOf(runWindow(equalRoles(threads, librarySingle, true))));
+            mutexLatency[c] =
+                best(mutexLatency[c], latencyOf(runWindow(equalRoles(threads, mutexSingle, true))));
         }
-        const double ratio = parallel.perSecond / own.perSecond;
-        std::printf("parallel mode, %d threads: %.2f M/s; own PROJ operation per thread %.2f M/s; "
-                    "ratio %.2f (goal >= 0.95, %s)\n",
-                    threads, parallel.perSecond / 1e6, own.perSecond / 1e6, ratio,
-                    verdict(ratio >= 0.95));
     }
+    std::printf("\nsingle points under the PROJ lock (library) against a plain std::mutex around "
+                "proj_trans on the same prepared operation (mutex):\n");
+    for (std::size_t c = 0; c < counts; ++c) {
+        const Throughput& l = library[c];
+        const Throughput& m = mutex[c];
+        const double throughputRatio = l.perSecond / m.perSecond;
+        const double cpuRatio = l.cpuPerCall / m.cpuPerCall;
+        const double fairnessRatio = l.fairness / m.fairness;
+        std::printf("  %2d thread%s:\n", threadCounts[c], threadCounts[c] == 1 ? "" : "s");
+        std::printf("    throughput   %6.2f M/s against %6.2f M/s: %.2f (goal >= 1.00, %s); "
+                    "mutex around PROJ's own operation %.2f M/s\n",
+                    l.perSecond / 1e6, m.perSecond / 1e6, throughputRatio,
+                    verdict(throughputRatio >= 1.0), projMutex[c].perSecond / 1e6);
+        std::printf("    CPU per point %5.0f ns against %5.0f ns: %.2f (goal <= 1.20, %s)\n",
+                    l.cpuPerCall, m.cpuPerCall, cpuRatio, verdict(cpuRatio <= 1.2));
+        if (threadCounts[c] > 1) {
+            std::printf("    fairness     %6.2f against %6.2f: %.2f (goal >= 0.90, %s)\n",
+                        l.fairness, m.fairness, fairnessRatio, verdict(fairnessRatio >= 0.9));
+        }
+        const double p99Ratio = libraryLatency[c].p99 / mutexLatency[c].p99;
+        std::printf("    latency, every call timed: p99 %.2f (goal <= 1.00, %s)\n", p99Ratio,
+                    verdict(p99Ratio <= 1.0));
+        printLatency("library", libraryLatency[c]);
+        printLatency("mutex", mutexLatency[c]);
+    }
+    printLoad();
+
+    // Single points beside batch threads.
+    BesideBatches libraryBeside, mutexBeside;
+    for (int round = 0; round < rounds; ++round) {
+        libraryBeside = best(libraryBeside, besideBatches(librarySingle, libraryBatch));
+        mutexBeside = best(mutexBeside, besideBatches(mutexSingle, mutexBatch));
+    }
+    const double besideP99 = libraryBeside.latency.p99 / mutexBeside.latency.p99;
+    const double besideBatchRatio = libraryBeside.batchPoints / mutexBeside.batchPoints;
+    std::printf("\none thread of single points (2 to 20 us apart) beside %d threads transforming "
+                "batches of %zu points:\n",
+                batchThreads, batchSize);
+    std::printf("    single-point p99 %.2f of the mutex's (goal <= 1.00, %s); batches %.2f M "
+                "points/s against %.2f M: %.2f (goal >= 1.00, %s)\n",
+                besideP99, verdict(besideP99 <= 1.0), libraryBeside.batchPoints / 1e6,
+                mutexBeside.batchPoints / 1e6, besideBatchRatio, verdict(besideBatchRatio >= 1.0));
+    printLatency("library", libraryBeside.latency);
+    printLatency("mutex", mutexBeside.latency);
+    printLoad();
+
+    // Parallel mode against each thread's own copy of the prepared operation.
+    std::printf("\nparallel mode against each thread's own copy of the prepared operation (no "
+                "lock):\n");
+    std::vector<Throughput> parallel(counts), own(counts);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t c = 0; c < counts; ++c) {
+            const int threads = threadCounts[c];
+            Proj4Transformer::setParallelTransformation(true);
+            parallel[c] = best(parallel[c],
+                               throughputOf(runWindow(equalRoles(threads, librarySingle, false))));
+            Proj4Transformer::setParallelTransformation(false);
+            own[c] = best(own[c], throughputOf(runWindow(equalRoles(threads, ownSingle, false))));
+        }
+    }
+    for (std::size_t c = 0; c < counts; ++c) {
+        const double ratio = parallel[c].perSecond / own[c].perSecond;
+        std::printf("  %2d thread%s: %6.2f M/s against %6.2f M/s: %.2f (goal >= 0.95, %s)\n",
+                    threadCounts[c], threadCounts[c] == 1 ? " " : "s", parallel[c].perSecond / 1e6,
+                    own[c].perSecond / 1e6, ratio, verdict(ratio >= 0.95));
+    }
+    printLoad();
     return 0;
 }

@@ -1,9 +1,13 @@
-// Point transformation on one thread: transformTo through PROJ against raw
-// proj_trans on the operation PROJ makes for the same definitions (the one
-// the library prepares its own from), the shortcut path, copying a borrowing
-// handle, and batches of 10,000 points against raw proj_trans_generic.
-// Checks first that the library's results are PROJ's to the bit, and prints
-// the ratios after the runs. Threads: bench_threads.
+// Point transformation on one thread, on the full generated PROJ directory
+// (FullProjDir.h), whose definitions are the ones a server runs (31467 with
+// the BETA2007 grid): transformTo through PROJ against raw proj_trans on the
+// operation PROJ makes for the same definitions (the one the library
+// prepares its own from), for a projection (25832), a grid shift (31467)
+// and a pair PROJ joins without a step (4258); the shortcut path, copying a
+// borrowing handle, and batches of 10,000 points against raw
+// proj_trans_generic. Checks that the library's results are PROJ's to the
+// bit, and prints the ratios after the runs beside their goals. Threads:
+// bench_threads.
 #include <benchmark/benchmark.h>
 
 #include <proj.h>
@@ -25,6 +29,7 @@
 #include <terravex/crs/Proj4Crs.h>
 
 #include "BenchSupport.h"
+#include "FullProjDir.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -37,10 +42,13 @@ using benchsupport::minimum;
 constexpr double lon = 9.7;
 constexpr double lat = 50.3;
 
-// The CRSs, created once PROJ reads the test fixture directory.
+// The full PROJ directory, found (or written) before the benchmarks run.
+std::string projDirectory;
+
+// The CRSs, created once PROJ reads the full directory.
 struct Setup {
     Setup() {
-        projadapter::setSearchPath(std::string(TERRAVEX_TEST_DATA_DIR) + "/proj");
+        projadapter::setSearchPath(projDirectory);
         wgs.reset(creator.createFromCode(4326, 0, false));
         wgsLatFirst.reset(creator.createFromCode(4326, 0, false));
         wgsLatFirst->setAxisOrderEastNorthOrLonLat(false);
@@ -141,28 +149,41 @@ BENCHMARK(borrowedCopy)->ComputeStatistics("min", minimum);
 constexpr std::size_t batchSize = 10000;
 
 void rawProjTransGeneric(benchmark::State& state) {
-    PJ* operation = setup().operation(*setup().wgs, *setup().utm);
+    PJ* operation = setup().operation(*setup().wgs, targetFor(static_cast<int>(state.range(0))));
     benchsupport::timeBatches(
         state, benchsupport::Grid(batchSize, lon, lat), [&](double* x, double* y) {
             proj_trans_generic(operation, PJ_FWD, x, sizeof(double), batchSize, y, sizeof(double),
                                batchSize, nullptr, 0, 0, nullptr, 0, 0);
         });
 }
-BENCHMARK(rawProjTransGeneric)->ComputeStatistics("min", minimum);
+BENCHMARK(rawProjTransGeneric)
+    ->ComputeStatistics("min", minimum)
+    ->Arg(25832)
+    ->Arg(31467)
+    ->Arg(4258);
 
-// Transforms a batch of count points 4326 -> 25832 on every iteration.
-void transformBatches(benchmark::State& state, std::size_t count) {
+// Transforms a batch of count points 4326 -> target on every iteration.
+void transformBatches(benchmark::State& state, const AbstractCrs& target, std::size_t count) {
     const AbstractCrs& source = *setup().wgs;
-    const AbstractCrs& target = *setup().utm;
     benchsupport::timeBatches(
         state, benchsupport::Grid(count, lon, lat),
         [&](double* x, double* y) { source.transformTo(&target, count, x, y); });
 }
 
 void batch(benchmark::State& state) {
-    transformBatches(state, batchSize);
+    transformBatches(state, targetFor(static_cast<int>(state.range(0))), batchSize);
 }
-BENCHMARK(batch)->ComputeStatistics("min", minimum);
+BENCHMARK(batch)->ComputeStatistics("min", minimum)->Arg(25832)->Arg(31467)->Arg(4258);
+
+// The goal of transformTo over raw PROJ, single point and batch, for a
+// target: a projection is to cost less than PROJ's own pipeline, a grid
+// shift or a pair without a step never more.
+double singleGoal(const std::string& code) {
+    return code == "25832" ? 0.90 : 1.00;
+}
+double batchGoal(const std::string& code) {
+    return code == "25832" ? 0.85 : 1.00;
+}
 
 // The fastest per-point times of transformTo (4326 to target, under the PROJ
 // lock as in the transformTo benchmark) and of raw proj_trans on the same
@@ -254,6 +275,10 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
 // Runs every benchmark 10 times, in random order, unless told otherwise on
 // the command line.
 int main(int argc, char** argv) {
+    projDirectory = benchsupport::fullProjDir();
+    if (projDirectory.empty()) {
+        return 1;
+    }
     benchsupport::RatioReporter reporter;
     if (!benchsupport::runBenchmarks(argc, argv, reporter, 10)) {
         return 1;
@@ -265,7 +290,7 @@ int main(int argc, char** argv) {
                         ? "bit-identical to proj_trans"
                         : "NOT bit-identical to proj_trans");
     }
-    for (const char* code : {"25832", "31467"}) {
+    for (const char* code : {"25832", "31467", "4258"}) {
         const double separate =
             reporter.time("transformTo", code) / reporter.time("rawProjTrans", code);
         if (std::isnan(separate)) {
@@ -274,11 +299,11 @@ int main(int argc, char** argv) {
         const PairedTimes paired = pairedTimes(targetFor(std::atoi(code)));
         const double ratio = paired.transformTo / paired.raw;
         std::printf("transformTo/proj_trans 4326->%s: %.2f in the runs above; %.2f in alternating "
-                    "batches (%.1f ns against %.1f ns) (goal <= 0.90, %s); the prepared operation "
+                    "batches (%.1f ns against %.1f ns) (goal <= %.2f, %s); the prepared operation "
                     "alone %.2f (%.1f ns), the rest %.1f ns\n",
-                    code, separate, ratio, paired.transformTo, paired.raw,
-                    ratio <= 0.90 ? "met" : "MISSED", paired.prepared / paired.raw, paired.prepared,
-                    paired.transformTo - paired.prepared);
+                    code, separate, ratio, paired.transformTo, paired.raw, singleGoal(code),
+                    ratio <= singleGoal(code) ? "met" : "MISSED", paired.prepared / paired.raw,
+                    paired.prepared, paired.transformTo - paired.prepared);
         std::printf("  bounds: the prepared operation under a plain std::mutex %.2f (%.1f ns); "
                     "transformTo in parallel mode (no PROJ lock) %.2f (%.1f ns)\n",
                     paired.preparedLocked / paired.raw, paired.preparedLocked,
@@ -289,14 +314,17 @@ int main(int argc, char** argv) {
                     reporter.time("borrowedCopy"));
     }
     const double perPoint = static_cast<double>(batchSize);
-    const double batchRatio = reporter.time("batch") / reporter.time("rawProjTransGeneric");
-    if (std::isnan(batchRatio)) {
-        return 0;
+    for (const char* code : {"25832", "31467", "4258"}) {
+        const double batchRatio =
+            reporter.time("batch", code) / reporter.time("rawProjTransGeneric", code);
+        if (std::isnan(batchRatio)) {
+            continue;
+        }
+        std::printf("batch of %zu, per point: %.1f ns, proj_trans_generic: %.1f ns; "
+                    "batch/proj_trans_generic 4326->%s: %.3f (goal <= %.2f, %s)\n",
+                    batchSize, reporter.time("batch", code) / perPoint,
+                    reporter.time("rawProjTransGeneric", code) / perPoint, code, batchRatio,
+                    batchGoal(code), batchRatio <= batchGoal(code) ? "met" : "MISSED");
     }
-    std::printf("batch of %zu, per point: %.1f ns, proj_trans_generic: %.1f ns; "
-                "batch/proj_trans_generic 4326->25832: %.3f (goal <= 0.85, %s)\n",
-                batchSize, reporter.time("batch") / perPoint,
-                reporter.time("rawProjTransGeneric") / perPoint, batchRatio,
-                batchRatio <= 0.85 ? "met" : "MISSED");
     return 0;
 }
