@@ -33,6 +33,7 @@
 
 #include "../tests/support/NationalPairs.h"
 #include "FullProjDir.h"
+#include "crs/EpsgFile.h"
 #include "crs/ProjAdapter.h"
 
 using namespace Terravex;
@@ -70,18 +71,6 @@ std::size_t option(int argc, char** argv, const char* name, std::size_t value) {
         }
     }
     return value;
-}
-
-std::vector<unsigned int> codesOfEpsgFile(const std::string& path) {
-    std::vector<unsigned int> codes;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 1 && line[0] == '<' && line[1] >= '0' && line[1] <= '9') {
-            codes.push_back(static_cast<unsigned int>(std::stoul(line.substr(1))));
-        }
-    }
-    return codes;
 }
 
 struct Pair {
@@ -197,7 +186,7 @@ int main(int argc, char** argv) {
         }
     }
     const std::size_t named = pairs.size();
-    const std::vector<unsigned int> codes = codesOfEpsgFile(directory + "/epsg");
+    const std::vector<unsigned int> codes = projadapter::readEpsgFile(directory + "/epsg").codes();
     for (std::size_t i = 0; i < codeCount && !codes.empty(); ++i) {
         const unsigned int code = codes[(i * codes.size()) / codeCount];
         double box[4];

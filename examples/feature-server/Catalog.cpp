@@ -187,4 +187,15 @@ bool boxesMeet(const Box& query, const Box& feature) {
     return feature.maxX >= query.minX || feature.minX <= query.maxX;
 }
 
+std::vector<const Feature*> featuresMeeting(const Collection& collection, const Box* query) {
+    std::vector<const Feature*> matched;
+    for (const Feature& feature : collection.features) {
+        if (query == nullptr ||
+            (!feature.geometry.type.empty() && boxesMeet(*query, feature.box))) {
+            matched.push_back(&feature);
+        }
+    }
+    return matched;
+}
+
 } // namespace featureserver

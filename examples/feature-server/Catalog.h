@@ -59,4 +59,8 @@ Collection readGeoJsonCollection(const std::string& path);
 // (its minimum longitude above its maximum).
 bool boxesMeet(const Box& query, const Box& feature);
 
+// The features of collection, in order, whose geometry's box meets query;
+// every feature when query is null.
+std::vector<const Feature*> featuresMeeting(const Collection& collection, const Box* query);
+
 } // namespace featureserver

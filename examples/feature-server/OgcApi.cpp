@@ -196,12 +196,7 @@ void items(const Service& service, const httplib::Request& req, httplib::Respons
         filtered = true;
     }
 
-    std::vector<const Feature*> matched;
-    for (const Feature& f : c.features) {
-        if (!filtered || (!f.geometry.type.empty() && boxesMeet(query, f.box))) {
-            matched.push_back(&f);
-        }
-    }
+    const std::vector<const Feature*> matched = featuresMeeting(c, filtered ? &query : nullptr);
     std::vector<const Feature*> page;
     for (std::size_t k = offset; k < matched.size() && page.size() < limit; ++k) {
         page.push_back(matched[k]);

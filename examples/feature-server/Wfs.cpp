@@ -429,12 +429,7 @@ void getFeature(const Service& service, const WfsRequest& wfs, const httplib::Re
             filtered = true;
         }
 
-        std::vector<const Feature*> matched;
-        for (const Feature& f : c.features) {
-            if (!filtered || (!f.geometry.type.empty() && boxesMeet(query, f.box))) {
-                matched.push_back(&f);
-            }
-        }
+        const std::vector<const Feature*> matched = featuresMeeting(c, filtered ? &query : nullptr);
         std::vector<const Feature*> page;
         if (resultType != "HITS") {
             for (std::size_t k = start; k < matched.size() && page.size() < count; ++k) {

@@ -1,5 +1,6 @@
 #include "crs/EpsgFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -73,6 +74,16 @@ FileStatus fileStatus(const std::string& path) {
                           static_cast<long long>(status.st_mtim.tv_nsec);
     }
     return result;
+}
+
+std::vector<unsigned int> EpsgFile::codes() const {
+    std::vector<unsigned int> codes;
+    codes.reserve(definitions.size());
+    for (const auto& entry : definitions) {
+        codes.push_back(entry.first);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 EpsgFile readEpsgFile(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Terravex {
 namespace projadapter {
@@ -34,6 +35,9 @@ struct EpsgFile {
     // The definition of each code, as PROJ takes it from the file: the
     // tokens of its entry, each with its "+".
     std::unordered_map<unsigned int, std::string> definitions;
+
+    // The codes of the definitions, in ascending order.
+    std::vector<unsigned int> codes() const;
 };
 
 // Reads the init file at path the way PROJ does for "+init=epsg:<code>": an

@@ -29,6 +29,7 @@
 #include <terravex/obhelpers/Exception.h>
 
 #include "ServingSupport.h"
+#include "crs/EpsgFile.h"
 #include "crs/ProjAdapter.h"
 #include "support/NationalPairs.h"
 
@@ -135,18 +136,6 @@ public:
 
     PJ_CONTEXT* context;
 };
-
-std::vector<unsigned int> codesOfEpsgFile(const std::string& path) {
-    std::vector<unsigned int> codes;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 1 && line[0] == '<' && line[1] >= '0' && line[1] <= '9') {
-            codes.push_back(static_cast<unsigned int>(std::stoul(line.substr(1))));
-        }
-    }
-    return codes;
-}
 
 // What a set of points gave.
 struct Tally {
@@ -304,7 +293,7 @@ TEST_F(DatabaseMode, EveryCodeFromWgs84GivesProjsBits) {
     if (const char* text = std::getenv("TERRAVEX_EVERY_CODE_STRIDE")) {
         stride = std::max<std::size_t>(1, std::strtoul(text, nullptr, 10));
     }
-    const std::vector<unsigned int> codes = codesOfEpsgFile(directory + "/epsg");
+    const std::vector<unsigned int> codes = projadapter::readEpsgFile(directory + "/epsg").codes();
     ASSERT_FALSE(codes.empty());
     const std::unique_ptr<Proj4Crs> wgs84 = crsOf(4326);
     ASSERT_TRUE(wgs84);

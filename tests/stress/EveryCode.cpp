@@ -52,18 +52,6 @@ using namespace Terravex;
 
 namespace {
 
-std::vector<unsigned int> codesOfEpsgFile(const std::string& path) {
-    std::vector<unsigned int> codes;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 1 && line[0] == '<' && line[1] >= '0' && line[1] <= '9') {
-            codes.push_back(static_cast<unsigned int>(std::stoul(line.substr(1))));
-        }
-    }
-    return codes;
-}
-
 void silence(void*, int, const char*) {}
 
 const char* const roundTripLimit = "PROJ's round trip exceeds the tolerance";
@@ -644,7 +632,8 @@ TEST(EveryCode, CreatesReadsBackRoundTripsAndAgreesWithProjDatabase) {
     if (directory == nullptr || *directory == '\0') {
         GTEST_SKIP() << "TERRAVEX_EVERY_CODE_DIR names no generated PROJ directory";
     }
-    const std::vector<unsigned int> all = codesOfEpsgFile(std::string(directory) + "/epsg");
+    const std::vector<unsigned int> all =
+        projadapter::readEpsgFile(std::string(directory) + "/epsg").codes();
     ASSERT_FALSE(all.empty()) << "no code in " << directory << "/epsg";
     const unsigned int stride = codeStride();
     std::vector<unsigned int> codes;
