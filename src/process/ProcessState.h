@@ -131,6 +131,9 @@ struct PreparedOperation {
     // ([1]); 1 for a side that is not geographic or whose units agree.
     double in[2] = {1.0, 1.0};
     double out[2] = {1.0, 1.0};
+    // The operation leaves every point as it is (PROJ runs it as its no-op):
+    // the point is not handed to PROJ, which would give it back unchanged.
+    bool noop = false;
 };
 
 // Transformation operations by key, created on first use and kept up to a
@@ -232,6 +235,17 @@ struct ThreadOperations : OperationCache {
     unsigned int databaseSearchPathVersion = 0;
 };
 extern thread_local ThreadOperations threadOperations;
+// The pair this thread last transformed a single point of whose operation is
+// a no-op, and that operation's factors (without the operation itself): its
+// points call no PROJ, so they take neither projLock nor the shared cache.
+// The definitions of a key are never released, so the key stays valid. The
+// adapter keeps one per thread in its own translation unit, where the
+// compiler sees that it needs no construction at a thread's start (one
+// call less per point than a thread-local defined elsewhere).
+struct LastNoop {
+    OperationKey key{nullptr, nullptr};
+    PreparedOperation prepared{nullptr, false, false};
+};
 // The last error number of the PROJ adapter's definition and search-path
 // calls on this thread (the classic interface kept one per process; one per
 // thread keeps concurrent CRS creation from reading another thread's error).
