@@ -12,6 +12,47 @@
 // the parallel-transformation switch needs no construction (off at load), and
 // each thread's own operations for parallel transformation are created on the
 // thread's first parallel transformation and destroyed when it exits.
+//
+// Every lock of the library, what it guards, and what may be taken under it:
+//   projDirectorySetUp            the PROJ directory's set-up (one at a time,
+//                                 proj4DirectoryReady set at its end); under
+//                                 it: filesReading (setting the search path),
+//                                 axisOrderTable.mutex.
+//   projLock                      every PROJ point transformation on a shared
+//                                 operation, the shared operation cache, the
+//                                 shared operation contexts and their
+//                                 search-path versions; under it:
+//                                 creationMutex, searchPathMutex (a shared
+//                                 context made or given a new search path).
+//   ProjAdapterState::creationMutex   the keys being created and their
+//                                 condition; taken under projLock when a key
+//                                 is claimed or settled, projLock let go
+//                                 before waiting on it; nothing under it.
+//   ProjAdapterState::filesReading    one reading of the directory's files at
+//                                 a time and their status when last read;
+//                                 under it: searchPathMutex,
+//                                 axisOrderTable.mutex.
+//   ProjAdapterState::definitionsMutex  the definitions made and their
+//                                 context; under it: searchPathMutex (the
+//                                 context made).
+//   ProjAdapterState::databaseCrsMutex  PROJ's database CRSs and their
+//                                 context; under it: searchPathMutex.
+//   ProjAdapterState::searchPathMutex  the search path, its version and the
+//                                 "epsg" file in use; nothing under it.
+//   projDefCache.mutex            the definitions by code, the pending codes
+//                                 and their condition; nothing under it (the
+//                                 definition is made outside it).
+//   axisOrderTable.mutex          the axis-order map in use and its version;
+//                                 nothing under it.
+//   reportTextLock                the message handler's messages while a
+//                                 report text is composed; nothing under it.
+// So the order, where two are held at once: projDirectorySetUp before
+// filesReading; projLock, filesReading, definitionsMutex and databaseCrsMutex
+// before searchPathMutex; projLock before creationMutex; filesReading and
+// projDirectorySetUp before axisOrderTable.mutex. No path holds two of
+// projLock, filesReading, definitionsMutex, databaseCrsMutex and
+// projDefCache.mutex at once. A thread's own operations (threadOperations,
+// and the adapter's last no-op pair) take no lock.
 #pragma once
 
 #include <atomic>
