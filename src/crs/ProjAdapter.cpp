@@ -572,6 +572,19 @@ inline double angleFactor(bool fromRadians, bool toRadians) {
     return fromRadians == toRadians ? 1.0 : toRadians ? radiansPerDegree : degreesPerRadian;
 }
 
+// Whether PROJ runs operation as its no-op, which gives every point back
+// unchanged. Asked of the operation PROJ runs: the structure PROJ keeps for
+// such a pair lists steps (an axis swap, a shift of zeros, a null offset)
+// that PROJ only merges into the no-op when it makes the operation. A set of
+// candidates chosen per point (of unknown type) is never taken for one.
+bool runsAsNoop(PJ* operation) {
+    if (proj_get_type(operation) == PJ_TYPE_UNKNOWN) {
+        return false;
+    }
+    const char* id = proj_pj_info(operation).id;
+    return id != nullptr && std::strcmp(id, "noop") == 0;
+}
+
 // The error number of a failed creation in context: PROJ's own, or its "no
 // operation" number where PROJ gave none or only a system error number (of
 // a file it looked for on the way, such as a missing proj.db).
@@ -646,6 +659,7 @@ process::PreparedOperation createOperation(PJ_CONTEXT* context, process::Operati
     }
     process::PreparedOperation prepared =
         prepare(context, source, target, heights, owned(operation));
+    prepared.noop = runsAsNoop(prepared.operation);
     for (const bool radians : {false, true}) {
         prepared.in[radians] = source.latLong ? angleFactor(radians, prepared.radiansIn) : 1.0;
         prepared.out[radians] = target.latLong ? angleFactor(prepared.radiansOut, radians) : 1.0;
@@ -897,6 +911,9 @@ inline const process::PreparedOperation* ownOperation(process::OperationKey key,
     return found;
 }
 
+// This thread's last no-op pair (process::LastNoop).
+thread_local process::LastNoop lastNoop;
+
 // One point through a prepared operation, as transform describes it.
 // context is the operation's: its error number is the one PROJ sets for the
 // operation (what proj_errno reads, one call less). A factor of 1 is left
@@ -922,14 +939,15 @@ inline int transformPoint(const process::PreparedOperation& prepared, PJ_CONTEXT
     in.xyzt.t = HUGE_VAL;
 #endif
     PJ* const operation = prepared.operation;
-    const PJ_COORD coord = proj_trans(operation, PJ_FWD, in);
+    const PJ_COORD coord = prepared.noop ? in : proj_trans(operation, PJ_FWD, in);
     // PROJ gives a point it fails on as HUGE_VAL and keeps no error number
     // on success, so the number is read only for a point that is not
     // finite; one PROJ could not transform without saying so is no result
     // either.
     if (!std::isfinite(coord.xyzt.x) || !std::isfinite(coord.xyzt.y) ||
         (z != nullptr && !std::isfinite(coord.xyzt.z))) {
-        const int error = proj_context_errno(context);
+        // PROJ's no-op sets no error number either.
+        const int error = prepared.noop ? 0 : proj_context_errno(context);
         if (error == 0) {
             return PROJ_ERR_COORD_TRANSFM;
         }
@@ -1123,13 +1141,23 @@ void* createDefinition(unsigned int code) {
 
 int transform(const void* source, const void* target, Angles angles, double& x, double& y,
               double* z) {
+    const process::OperationKey key{source, target, z != nullptr};
+    process::LastNoop& noop = lastNoop;
+    if (noop.key == key) {
+        return transformPoint(noop.prepared, nullptr, angles, x, y, z);
+    }
     std::unique_lock<process::ProjLock> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared =
-        sharedOperation({source, target, z != nullptr}, held, error, context);
+    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
     if (prepared == nullptr) {
         return error;
+    }
+    if (prepared->noop) {
+        noop.key = key;
+        noop.prepared = *prepared;
+        noop.prepared.operation = nullptr;
+        noop.prepared.context = nullptr;
     }
     return transformPoint(*prepared, context, angles, x, y, z);
 }

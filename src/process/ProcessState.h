@@ -12,6 +12,47 @@
 // the parallel-transformation switch needs no construction (off at load), and
 // each thread's own operations for parallel transformation are created on the
 // thread's first parallel transformation and destroyed when it exits.
+//
+// Every lock of the library, what it guards, and what may be taken under it:
+//   projDirectorySetUp            the PROJ directory's set-up (one at a time,
+//                                 proj4DirectoryReady set at its end); under
+//                                 it: filesReading (setting the search path),
+//                                 axisOrderTable.mutex.
+//   projLock                      every PROJ point transformation on a shared
+//                                 operation, the shared operation cache, the
+//                                 shared operation contexts and their
+//                                 search-path versions; under it:
+//                                 creationMutex, searchPathMutex (a shared
+//                                 context made or given a new search path).
+//   ProjAdapterState::creationMutex   the keys being created and their
+//                                 condition; taken under projLock when a key
+//                                 is claimed or settled, projLock let go
+//                                 before waiting on it; nothing under it.
+//   ProjAdapterState::filesReading    one reading of the directory's files at
+//                                 a time and their status when last read;
+//                                 under it: searchPathMutex,
+//                                 axisOrderTable.mutex.
+//   ProjAdapterState::definitionsMutex  the definitions made and their
+//                                 context; under it: searchPathMutex (the
+//                                 context made).
+//   ProjAdapterState::databaseCrsMutex  PROJ's database CRSs and their
+//                                 context; under it: searchPathMutex.
+//   ProjAdapterState::searchPathMutex  the search path, its version and the
+//                                 "epsg" file in use; nothing under it.
+//   projDefCache.mutex            the definitions by code, the pending codes
+//                                 and their condition; nothing under it (the
+//                                 definition is made outside it).
+//   axisOrderTable.mutex          the axis-order map in use and its version;
+//                                 nothing under it.
+//   reportTextLock                the message handler's messages while a
+//                                 report text is composed; nothing under it.
+// So the order, where two are held at once: projDirectorySetUp before
+// filesReading; projLock, filesReading, definitionsMutex and databaseCrsMutex
+// before searchPathMutex; projLock before creationMutex; filesReading and
+// projDirectorySetUp before axisOrderTable.mutex. No path holds two of
+// projLock, filesReading, definitionsMutex, databaseCrsMutex and
+// projDefCache.mutex at once. A thread's own operations (threadOperations,
+// and the adapter's last no-op pair) take no lock.
 #pragma once
 
 #include <atomic>
@@ -131,6 +172,9 @@ struct PreparedOperation {
     // ([1]); 1 for a side that is not geographic or whose units agree.
     double in[2] = {1.0, 1.0};
     double out[2] = {1.0, 1.0};
+    // The operation leaves every point as it is (PROJ runs it as its no-op):
+    // the point is not handed to PROJ, which would give it back unchanged.
+    bool noop = false;
 };
 
 // Transformation operations by key, created on first use and kept up to a
@@ -232,6 +276,17 @@ struct ThreadOperations : OperationCache {
     unsigned int databaseSearchPathVersion = 0;
 };
 extern thread_local ThreadOperations threadOperations;
+// The pair this thread last transformed a single point of whose operation is
+// a no-op, and that operation's factors (without the operation itself): its
+// points call no PROJ, so they take neither projLock nor the shared cache.
+// The definitions of a key are never released, so the key stays valid. The
+// adapter keeps one per thread in its own translation unit, where the
+// compiler sees that it needs no construction at a thread's start (one
+// call less per point than a thread-local defined elsewhere).
+struct LastNoop {
+    OperationKey key{nullptr, nullptr};
+    PreparedOperation prepared{nullptr, false, false};
+};
 // The last error number of the PROJ adapter's definition and search-path
 // calls on this thread (the classic interface kept one per process; one per
 // thread keeps concurrent CRS creation from reading another thread's error).

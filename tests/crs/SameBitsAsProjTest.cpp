@@ -146,14 +146,15 @@ TEST_F(SameBitsAsProjTest, OperationsRunWithoutTheStepsTheyCanSpare) {
         double x, y;
         bool radiansIn, radiansOut;
         bool heightSteps; // PROJ's operation carries heights across a shift
+        bool noop;        // run without PROJ: its operation does nothing
     } cases[] = {
-        {4326, 25832, 9.0, 50.0, true, false, false},
-        {4326, 31467, 9.0, 50.0, true, false, true},
-        {31467, 4326, 3500000.0, 5540000.0, false, true, true},
-        {2056, 4258, 2600000.0, 1200000.0, false, true, true},
-        {25832, 31467, 500000.0, 5500000.0, false, false, true},
+        {4326, 25832, 9.0, 50.0, true, false, false, false},
+        {4326, 31467, 9.0, 50.0, true, false, true, false},
+        {31467, 4326, 3500000.0, 5540000.0, false, true, true, false},
+        {2056, 4258, 2600000.0, 1200000.0, false, true, true, false},
+        {25832, 31467, 500000.0, 5500000.0, false, false, true, false},
         // Nothing to convert: PROJ's operation does nothing.
-        {4326, 4258, 9.0, 50.0, false, false, false},
+        {4326, 4258, 9.0, 50.0, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.source << " -> " << c.target);
@@ -174,6 +175,7 @@ TEST_F(SameBitsAsProjTest, OperationsRunWithoutTheStepsTheyCanSpare) {
             const process::PreparedOperation& prepared = found->second.prepared;
             EXPECT_EQ(c.radiansIn, prepared.radiansIn);
             EXPECT_EQ(c.radiansOut, prepared.radiansOut);
+            EXPECT_EQ(c.noop, prepared.noop);
             const std::string definition = proj_pj_info(prepared.operation).definition;
             EXPECT_EQ(heights && c.heightSteps, definition.find("push") != std::string::npos)
                 << definition;
