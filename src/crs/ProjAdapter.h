@@ -43,9 +43,9 @@ std::string errorText(int errorNumber);
 // from the search path's "epsg" file as read once (read again, with the
 // directory's axis-order file, only should a code be missing and either file
 // have changed since; a new pair is taken only when both files are complete,
-// else the last one stays); all definitions share one context. Returns null on failure and sets the last error number (never 0
-// then). Definitions are never released. Safe to call from several threads
-// at once.
+// else the last one stays); all definitions share one context. Returns null
+// on failure and sets the last error number (never 0 then). Definitions are
+// never released. Safe to call from several threads at once.
 void* createDefinition(unsigned int code);
 
 // The part of a definition that is read without a call into the adapter:

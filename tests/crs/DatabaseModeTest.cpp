@@ -422,9 +422,9 @@ TEST_F(DatabaseModeOwnDirectoryTest, RemembersAPairProjCannotJoin) {
             for (const int result : results) {
                 EXPECT_NE(0, result);
             }
-            EXPECT_THROW(from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), zs.data(), 1,
-                                           nullptr),
-                         TransExecException);
+            EXPECT_THROW(
+                from->transformTo(to.get(), xs.size(), xs.data(), ys.data(), zs.data(), 1, nullptr),
+                TransExecException);
         }
         EXPECT_EQ(c.creations, projadapter::operationCreations() - before);
         EXPECT_NE(std::string::npos, first.find("No operation")) << first;
