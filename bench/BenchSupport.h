@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,18 @@
 #include "process/ProcessState.h"
 
 namespace benchsupport {
+
+// The value of the command-line option "name=N" (the last one given), else
+// value.
+inline std::size_t option(int argc, char** argv, const char* name, std::size_t value) {
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
+            value = std::strtoul(argv[i] + length + 1, nullptr, 10);
+        }
+    }
+    return value;
+}
 
 // The machine is shared: of repeated runs the fastest is the one least
 // disturbed, so every benchmark also reports its minimum.

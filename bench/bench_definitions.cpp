@@ -23,6 +23,7 @@
 
 #include <proj.h>
 
+#include "BenchSupport.h"
 #include "FullProjDir.h"
 #include "crs/EpsgFile.h"
 #include "crs/ProjAdapter.h"
@@ -141,16 +142,6 @@ double heapInUse() {
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-std::size_t option(int argc, char** argv, const char* name, std::size_t value) {
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            value = std::strtoul(argv[i] + length + 1, nullptr, 10);
-        }
-    }
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,10 +154,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::size_t timedCount = std::max<std::size_t>(3, option(argc, argv, "--codes", 200));
-    const std::size_t oldCount = std::max<std::size_t>(1, option(argc, argv, "--old-codes", 30));
+    const std::size_t timedCount = std::max<std::size_t>(3, benchsupport::option(argc, argv, "--codes", 200));
+    const std::size_t oldCount = std::max<std::size_t>(1, benchsupport::option(argc, argv, "--old-codes", 30));
     const std::size_t memoryCount =
-        std::max<std::size_t>(1, option(argc, argv, "--memory-codes", 500));
+        std::max<std::size_t>(1, benchsupport::option(argc, argv, "--memory-codes", 500));
 
     const std::string directory = benchsupport::fullProjDir();
     if (directory.empty()) {

@@ -32,6 +32,7 @@
 #include <terravex/crs/Proj4Crs.h>
 
 #include "../tests/support/NationalPairs.h"
+#include "BenchSupport.h"
 #include "FullProjDir.h"
 #include "crs/EpsgFile.h"
 #include "crs/ProjAdapter.h"
@@ -61,16 +62,6 @@ double quantile(std::vector<double> values, double q) {
     const std::size_t at = std::min(
         values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())));
     return values[at];
-}
-
-std::size_t option(int argc, char** argv, const char* name, std::size_t value) {
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=') {
-            value = std::strtoul(argv[i] + length + 1, nullptr, 10);
-        }
-    }
-    return value;
 }
 
 struct Pair {
@@ -154,9 +145,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::size_t codeCount = option(argc, argv, "--codes", 300);
+    const std::size_t codeCount = benchsupport::option(argc, argv, "--codes", 300);
     const std::size_t pointCount =
-        std::max<std::size_t>(25, option(argc, argv, "--points", 200000));
+        std::max<std::size_t>(25, benchsupport::option(argc, argv, "--points", 200000));
     const std::string directory = benchsupport::fullProjDir();
     if (directory.empty()) {
         return 1;

@@ -12,6 +12,7 @@ import select
 import signal
 import subprocess
 import time
+import unittest
 import urllib.parse
 
 PROGRAM = os.environ.get("FEATURE_SERVER", "")
@@ -95,6 +96,18 @@ class Server:
     def get_json(self, path):
         status, headers, body = self.get(path)
         return status, headers, json.loads(body)
+
+
+class ServerTestCase(unittest.TestCase):
+    """Test cases sharing one server, started once for the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
 
 
 def query(**params):

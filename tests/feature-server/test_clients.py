@@ -9,7 +9,7 @@ import subprocess
 import unittest
 import xml.etree.ElementTree as ET
 
-from serverharness import CRS84_URN, E, Server, query, read_cities
+from serverharness import CRS84_URN, E, ServerTestCase, query, read_cities
 
 NAMES = [f["properties"]["name"] for f in read_cities()]
 GML = {"gml": "http://www.opengis.net/gml/3.2", "wfs": "http://www.opengis.net/wfs/2.0"}
@@ -36,15 +36,11 @@ def ogrinfo_points(text):
     return [(float(x), float(y)) for x, y in re.findall(r"POINT \(([-\d.e]+) ([-\d.e]+)\)", text)]
 
 
-class ClientsTest(unittest.TestCase):
+class ClientsTest(ServerTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.server = Server().__enter__()
+        super().setUpClass()
         cls.base = cls.server.url.rstrip("/")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
 
     def served(self, crs=None):
         """The server's own coordinates of every city in crs."""

@@ -3,7 +3,7 @@ links and errors, table by table; expected coordinates from cs2cs."""
 import unittest
 import urllib.parse
 
-from serverharness import CRS84, E, Server, cs2cs, query, read_cities
+from serverharness import CRS84, E, ServerTestCase, cs2cs, query, read_cities
 
 CITIES = read_cities()
 LONLAT = [tuple(f["geometry"]["coordinates"]) for f in CITIES]
@@ -28,15 +28,7 @@ def served_points(collection):
     return [tuple(f["geometry"]["coordinates"]) for f in collection["features"]]
 
 
-class OgcApiTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class OgcApiTest(ServerTestCase):
     def items(self, **params):
         return self.server.get_json("/collections/cities/items?" +
                                     query(**{"limit": 100, **params}))

@@ -3,7 +3,7 @@ every srsName a URN naming the axis order of its coordinates."""
 import unittest
 import xml.etree.ElementTree as ET
 
-from serverharness import CRS84_URN, Server, cs2cs, query, read_cities
+from serverharness import CRS84_URN, ServerTestCase, cs2cs, query, read_cities
 
 NS = {"wfs": "http://www.opengis.net/wfs/2.0", "gml": "http://www.opengis.net/gml/3.2",
       "ows": "http://www.opengis.net/ows/1.1", "xsd": "http://www.w3.org/2001/XMLSchema"}
@@ -13,15 +13,7 @@ URN_4326 = "urn:ogc:def:crs:EPSG::4326"
 URN_25832 = "urn:ogc:def:crs:EPSG::25832"
 
 
-class WfsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-
+class WfsTest(ServerTestCase):
     def wfs(self, **params):
         status, headers, body = self.server.get("/wfs?" + query(**params))
         return status, ET.fromstring(body)
