@@ -154,8 +154,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::size_t timedCount = std::max<std::size_t>(3, benchsupport::option(argc, argv, "--codes", 200));
-    const std::size_t oldCount = std::max<std::size_t>(1, benchsupport::option(argc, argv, "--old-codes", 30));
+    const std::size_t timedCount =
+        std::max<std::size_t>(3, benchsupport::option(argc, argv, "--codes", 200));
+    const std::size_t oldCount =
+        std::max<std::size_t>(1, benchsupport::option(argc, argv, "--old-codes", 30));
     const std::size_t memoryCount =
         std::max<std::size_t>(1, benchsupport::option(argc, argv, "--memory-codes", 500));
 
