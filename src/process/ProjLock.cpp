@@ -27,18 +27,19 @@ inline void relax() {
 
 void ProjLock::lockWhenTaken() {
     waitingPoints.fetch_add(1, std::memory_order_relaxed);
-    const Clock::time_point until = Clock::now() + handOff;
     bool locked = false;
-    do {
-        for (int i = 0; i < 4; ++i) {
-            relax();
-        }
-        locked = !held.load(std::memory_order_relaxed) && mutex.try_lock();
-    } while (!locked && Clock::now() < until);
+    if (holder.load(std::memory_order_relaxed) == Holder::batch) {
+        const Clock::time_point until = Clock::now() + handOff;
+        do {
+            for (int i = 0; i < 4; ++i) {
+                relax();
+            }
+            locked = holder.load(std::memory_order_relaxed) == Holder::none && mutex.try_lock();
+        } while (!locked && Clock::now() < until);
+    }
     if (!locked) {
         mutex.lock();
     }
-    held.store(true, std::memory_order_relaxed);
     waitingPoints.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -50,7 +51,7 @@ void ProjLock::lockForBatch() {
         } while (waitingPoints.load(std::memory_order_relaxed) != 0 && Clock::now() < until);
     }
     mutex.lock();
-    held.store(true, std::memory_order_relaxed);
+    holder.store(Holder::batch, std::memory_order_relaxed);
 }
 
 } // namespace process
