@@ -115,8 +115,10 @@ inline std::unique_ptr<Terravex::CrsConfig> makeConfigOn(const std::string& dire
 inline void* operationFor(const Terravex::AbstractCrs& source,
                           const Terravex::AbstractCrs& target) {
     return Terravex::projadapter::createUnpreparedOperation(
-        static_cast<const Terravex::Proj4Crs&>(source).getProjDef(),
-        static_cast<const Terravex::Proj4Crs&>(target).getProjDef());
+        Terravex::projadapter::handleOf(
+            static_cast<const Terravex::Proj4Crs&>(source).getProjDef()),
+        Terravex::projadapter::handleOf(
+            static_cast<const Terravex::Proj4Crs&>(target).getProjDef()));
 }
 
 // count points in rows of 100, 0.001 degrees apart, from (lon, lat) in

@@ -82,8 +82,8 @@ struct Setup {
         // The entry stays: this program uses no other pair.
         const process::PreparedOperation& entry =
             process::projAdapterState->operations
-                .at({static_cast<const Proj4Crs&>(*wgs).getProjDef(),
-                     static_cast<const Proj4Crs&>(*utm).getProjDef(), false})
+                .at({projadapter::handleOf(static_cast<const Proj4Crs&>(*wgs).getProjDef()),
+                     projadapter::handleOf(static_cast<const Proj4Crs&>(*utm).getProjDef()), false})
                 .prepared;
         prepared = {entry.operation, entry.in[0], entry.out[0]};
     }

@@ -211,8 +211,8 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
     source.transformTo(&target, x, y);
     const process::PreparedOperation& prepared =
         process::projAdapterState->operations
-            .at({static_cast<const Proj4Crs&>(source).getProjDef(),
-                 static_cast<const Proj4Crs&>(target).getProjDef(), false})
+            .at({projadapter::handleOf(static_cast<const Proj4Crs&>(source).getProjDef()),
+                 projadapter::handleOf(static_cast<const Proj4Crs&>(target).getProjDef()), false})
             .prepared;
     const PJ_COORD preparedIn =
         proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);

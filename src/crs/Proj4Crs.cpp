@@ -43,19 +43,20 @@ Proj4Crs& Proj4Crs::operator=(const Proj4Crs& other) {
     return *this;
 }
 
-const void* Proj4Crs::getDatabaseDef(bool withHeight) const {
+const projadapter::DefinitionFacts* Proj4Crs::getDatabaseDef(bool withHeight) const {
     if (primaryCode == 0) {
         return nullptr;
     }
     const unsigned int vertical = withHeight && getDim() == 3 ? secCompoundCode : 0;
-    std::atomic<const void*>& slot = withHeight ? databaseDef3D : databaseDef2D;
+    std::atomic<const projadapter::DefinitionFacts*>& slot =
+        withHeight ? databaseDef3D : databaseDef2D;
     // The handle kept is checked against the codes: they may have changed
     // since (setDim, assignment through AbstractCrs).
-    const void* kept = slot.load(std::memory_order_acquire);
+    const projadapter::DefinitionFacts* kept = slot.load(std::memory_order_acquire);
     if (projadapter::isDatabaseCrsOf(kept, primaryCode, vertical)) {
         return kept;
     }
-    const void* found = projadapter::databaseCrs(primaryCode, vertical);
+    const projadapter::DefinitionFacts* found = projadapter::databaseCrs(primaryCode, vertical);
     if (found != nullptr) {
         slot.store(found, std::memory_order_release);
     }
@@ -77,11 +78,11 @@ bool Proj4Crs::isCartesian() const {
 }
 
 bool Proj4Crs::isGeographic() const {
-    return projadapter::isLatLong(projDef);
+    return projadapter::isLatLong(projadapter::handleOf(projDef));
 }
 
 bool Proj4Crs::isGeocentric() const {
-    return projadapter::isGeocentric(projDef);
+    return projadapter::isGeocentric(projadapter::handleOf(projDef));
 }
 
 void Proj4Crs::setDimFromCodes() {
@@ -140,7 +141,7 @@ namespace {
 // without holding the mutex, the others wait until it is settled. A code
 // PROJ refused is not remembered, so the next request asks PROJ again.
 // @throws Misconfigured when PROJ cannot initialise it
-void* cachedDefinition(unsigned int code) {
+projadapter::DefinitionFacts* cachedDefinition(unsigned int code) {
     process::ProjDefCache& cache = process::projDefCache;
     std::unique_lock<std::mutex> guard(cache.mutex);
     for (;;) {
@@ -156,7 +157,7 @@ void* cachedDefinition(unsigned int code) {
     cache.pending.insert(code);
     guard.unlock();
 
-    void* definition = nullptr;
+    projadapter::DefinitionFacts* definition = nullptr;
     int error = 0;
     try {
         definition = projadapter::createDefinition(code);
@@ -195,7 +196,7 @@ void* cachedDefinition(unsigned int code) {
 
 void Proj4Crs::initProj4() {
     projDef = nullptr;
-    void* const definition = cachedDefinition(primaryCode);
+    projadapter::DefinitionFacts* const definition = cachedDefinition(primaryCode);
     // A height system has no plane coordinates to transform: it serves only
     // as the second member of a compound CRS, which gives PROJ the first.
     // Its definition stays cached, so a refusal costs no PROJ call.

@@ -11,6 +11,7 @@
 #include <proj_experimental.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -56,11 +57,17 @@ struct Definition : DefinitionFacts {
     PJ* crs;              // PROJ's object, or null: made again from text
     bool northFirst;      // runsNorthFirst
     std::string twinText; // geographicTwinText
+    // The target of the last pair from this definition found to be PROJ's
+    // no-op, for 2D points ([0]) and 3D points ([1]); null for none. Its
+    // points need neither PROJ nor the PROJ lock, so they do not look up the
+    // pair's operation: one load here instead (a thread-local last no-op pair
+    // cost a TLS look-up on every point of every pair).
+    mutable std::atomic<const DefinitionFacts*> noopTarget[2] = {{nullptr}, {nullptr}};
 };
 
-// The definition behind a pointer createDefinition handed out.
-inline const Definition& definitionAt(const void* definition) {
-    return static_cast<const Definition&>(*static_cast<const DefinitionFacts*>(definition));
+// The definition behind a handle createDefinition handed out.
+inline const Definition& definitionAt(const DefinitionFacts* definition) {
+    return static_cast<const Definition&>(*definition);
 }
 
 process::ProjAdapterState& state() {
@@ -223,8 +230,8 @@ PJ_CONTEXT* operationContext(bool database) {
 }
 
 // Whether handle is a CRS of PROJ's database rather than a definition.
-inline bool isDatabaseHandle(const void* handle) {
-    return static_cast<const DefinitionFacts*>(handle)->database;
+inline bool isDatabaseHandle(const DefinitionFacts* handle) {
+    return handle->database;
 }
 
 // The error number of the shared operation context is sticky and PROJ reads
@@ -234,12 +241,6 @@ void resetOperationErrors(const PJ* anyOperation) {
     if (anyOperation != nullptr) {
         proj_errno_reset(anyOperation);
     }
-}
-
-// Any operation of cache (all of its operations share one context); null
-// when it is empty.
-const PJ* anyOperation(const process::OperationCache& cache) {
-    return cache.operations.empty() ? nullptr : cache.operations.begin()->second.prepared.operation;
 }
 
 using OwnedObject = std::unique_ptr<PJ, PJ* (*)(PJ*)>;
@@ -615,8 +616,8 @@ struct DatabaseCrs : DefinitionFacts {
     double unitToRadians; // of a geographic CRS's angles
 };
 
-inline const DatabaseCrs& databaseCrsAt(const void* handle) {
-    return static_cast<const DatabaseCrs&>(*static_cast<const DefinitionFacts*>(handle));
+inline const DatabaseCrs& databaseCrsAt(const DefinitionFacts* handle) {
+    return static_cast<const DatabaseCrs&>(*handle);
 }
 
 // PROJ's own operation for two database CRSs, in context, as PROJ makes it
@@ -701,10 +702,10 @@ void insertBounded(process::OperationCache& cache, std::size_t capacity, process
 // recently used and the last one looked up. The last pair, already the most
 // recently used, is checked inline, the map out of line.
 const process::PreparedOperation* cachedInMap(process::OperationCache& cache,
-                                              process::OperationKey key);
+                                              const process::OperationKey& key);
 
 inline const process::PreparedOperation* cached(process::OperationCache& cache,
-                                                process::OperationKey key) {
+                                                const process::OperationKey& key) {
     if (cache.lastOperation != nullptr && cache.lastKey == key) {
         return cache.lastOperation;
     }
@@ -712,7 +713,7 @@ inline const process::PreparedOperation* cached(process::OperationCache& cache,
 }
 
 const process::PreparedOperation* cachedInMap(process::OperationCache& cache,
-                                              process::OperationKey key) {
+                                              const process::OperationKey& key) {
     auto found = cache.operations.find(key);
     if (found == cache.operations.end()) {
         return nullptr;
@@ -830,7 +831,7 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
 // calling thread's own context, once per key (a thread that needs a key
 // being created waits for that key alone), and the operation moves into the
 // shared context when it is made. A cached key is found inline.
-inline const process::PreparedOperation* sharedOperation(process::OperationKey key,
+inline const process::PreparedOperation* sharedOperation(const process::OperationKey& key,
                                                          std::unique_lock<process::ProjLock>& held,
                                                          int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
@@ -843,9 +844,10 @@ inline const process::PreparedOperation* sharedOperation(process::OperationKey k
 
 // A copy of the shared operation for key in context own, the shared one
 // made first when there is none; a failure entry when PROJ cannot join the
-// pair. An operation of PROJ's database takes far longer to create than to
-// clone, and is created once for all threads. Null and error set when no
-// copy could be made.
+// pair. Cloning a made operation takes a tenth of the time of creating it
+// (a database operation a hundredth), so a thread that drops and needs a
+// pair again does not pay a creation. False and error set when no copy
+// could be made.
 bool cloneShared(process::OperationKey key, PJ_CONTEXT* own, process::PreparedOperation& copy,
                  int& error) {
     std::unique_lock<process::ProjLock> held(process::projLock);
@@ -869,50 +871,50 @@ bool cloneShared(process::OperationKey key, PJ_CONTEXT* own, process::PreparedOp
     return true;
 }
 
+// The calling thread's own operations. A pointer of the adapter's own,
+// constant-initialised, so that a point costs one TLS look-up and no
+// initialisation check; the object itself (process::threadOperations) is
+// reached only on the thread's first parallel transformation.
+thread_local process::ThreadOperations* threadOperationsInUse = nullptr;
+
+inline process::ThreadOperations& ownOperations() {
+    process::ThreadOperations* mine = threadOperationsInUse;
+    if (mine == nullptr) {
+        mine = threadOperationsInUse = &process::threadOperations;
+    }
+    return *mine;
+}
+
 // ownOperation for a key the thread does not have yet.
-const process::PreparedOperation* newOwnOperation(process::OperationKey key, int& error) {
-    process::ThreadOperations& mine = process::threadOperations;
-    const bool database = isDatabaseHandle(key.source);
-    PJ_CONTEXT* own = threadContext(database);
+const process::PreparedOperation* newOwnOperation(process::ThreadOperations& mine,
+                                                  process::OperationKey key, int& error) {
+    PJ_CONTEXT* own = threadContext(isDatabaseHandle(key.source));
     if (own == nullptr) {
         error = PROJ_ERR_OTHER;
         return nullptr;
     }
     process::PreparedOperation prepared{nullptr, false, false};
-    if (database) {
-        if (!cloneShared(key, own, prepared, error)) {
-            return nullptr;
-        }
-    } else {
-        prepared = createOperation(own, key, error);
-        prepared.context = own;
-        if (prepared.operation == nullptr) {
-            resetOperationErrors(anyOperation(mine));
-            prepared.error = error;
-        }
+    if (!cloneShared(key, own, prepared, error)) {
+        return nullptr;
     }
     insertBounded(mine, state().threadOperationCapacity, key, prepared);
     return mine.lastOperation;
 }
 
 // The calling thread's own operation for the key, for parallel
-// transformation, made on first use in the thread's context without any
-// lock (a database CRS's cloned from the shared one), and that context;
-// null and error set when it cannot be made.
-inline const process::PreparedOperation* ownOperation(process::OperationKey key, int& error,
+// transformation, cloned on first use into the thread's context, and that
+// context; null and error set when it cannot be made.
+inline const process::PreparedOperation* ownOperation(process::ThreadOperations& mine,
+                                                      const process::OperationKey& key, int& error,
                                                       PJ_CONTEXT*& context) {
-    process::ThreadOperations& mine = process::threadOperations;
     const process::PreparedOperation* found = cached(mine, key);
     if (found == nullptr) {
-        found = newOwnOperation(key, error);
+        found = newOwnOperation(mine, key, error);
     }
     found = usable(found, error);
     context = found != nullptr ? found->context : nullptr;
     return found;
 }
-
-// This thread's last no-op pair (process::LastNoop).
-thread_local process::LastNoop lastNoop;
 
 // One point through a prepared operation, as transform describes it.
 // context is the operation's: its error number is the one PROJ sets for the
@@ -1070,7 +1072,7 @@ std::shared_ptr<const EpsgFile> currentEpsgFile(std::shared_ptr<const EpsgFile> 
 
 } // namespace
 
-void* createDefinition(unsigned int code) {
+DefinitionFacts* createDefinition(unsigned int code) {
     process::ProjAdapterState& adapter = state();
     std::shared_ptr<const EpsgFile> epsgFile;
     {
@@ -1139,81 +1141,118 @@ void* createDefinition(unsigned int code) {
     return facts;
 }
 
-int transform(const void* source, const void* target, Angles angles, double& x, double& y,
-              double* z) {
-    const process::OperationKey key{source, target, z != nullptr};
-    process::LastNoop& noop = lastNoop;
-    if (noop.key == key) {
-        return transformPoint(noop.prepared, nullptr, angles, x, y, z);
+namespace {
+
+// Remembers key as a no-op pair when its operation takes and gives degrees:
+// for a caller giving degrees its points then need no step at all.
+inline void noteNoop(const process::OperationKey& key, const process::PreparedOperation& prepared) {
+    if (prepared.noop && !prepared.radiansIn && !prepared.radiansOut &&
+        !isDatabaseHandle(key.source)) {
+        definitionAt(key.source)
+            .noopTarget[key.heights]
+            .store(key.target, std::memory_order_relaxed);
     }
-    std::unique_lock<process::ProjLock> held(process::projLock);
-    int error = 0;
-    PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
-    if (prepared == nullptr) {
-        return error;
-    }
-    if (prepared->noop) {
-        noop.key = key;
-        noop.prepared = *prepared;
-        noop.prepared.operation = nullptr;
-        noop.prepared.context = nullptr;
-    }
-    return transformPoint(*prepared, context, angles, x, y, z);
 }
 
-std::size_t transformArray(const void* source, const void* target, Angles angles, std::size_t count,
-                           double* x, double* y, double* z, std::size_t stride, int* errors) {
-    const process::OperationKey key{source, target, z != nullptr};
-    process::projLock.lockForBatch();
-    std::unique_lock<process::ProjLock> held(process::projLock, std::adopt_lock);
-    int error = 0;
-    PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared = sharedOperation(key, held, error, context);
+// One point through frame with prepared as the step (null: the step fails
+// with error), in context.
+template <bool WithZ>
+[[gnu::always_inline]] inline int
+runPoint(const frame::PointFrame& frame, const process::PreparedOperation* prepared,
+         PJ_CONTEXT* context, int error, Angles angles, double& x, double& y, double* z) {
+    const auto step = [prepared, context, error, angles](double& px, double& py, double* pz) {
+        return prepared != nullptr ? transformPoint(*prepared, context, angles, px, py, pz) : error;
+    };
+    return frame::runPoint<WithZ>(frame, step, x, y, z);
+}
+
+// The points of transformPoints, 2D or 3D (WithZ).
+template <bool WithZ>
+[[gnu::always_inline]] inline std::size_t
+runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
+          const DefinitionFacts* target, Angles angles, std::size_t count, double* x, double* y,
+          double* z, std::size_t stride, int* errors) {
     std::size_t failed = 0;
+    if (angles == Angles::degrees && !isDatabaseHandle(source) &&
+        definitionAt(source).noopTarget[WithZ].load(std::memory_order_relaxed) == target) {
+        const auto none = [](double&, double&, double*) { return 0; };
+        for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+            errors[i] = frame::runPoint<WithZ>(frame, none, x[at], y[at], WithZ ? &z[at] : nullptr);
+            failed += errors[i] != 0;
+        }
+        return failed;
+    }
+
+    const process::OperationKey key{source, target, WithZ};
+    const process::PreparedOperation* prepared = nullptr;
+    PJ_CONTEXT* context = nullptr;
+    int error = 0;
+    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
+        prepared = ownOperation(ownOperations(), key, error, context);
+        if (prepared != nullptr) {
+            noteNoop(key, *prepared);
+        }
+        for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
+            errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
+                                        WithZ ? &z[at] : nullptr);
+            failed += errors[i] != 0;
+        }
+        return failed;
+    }
+
+    process::ProjLock& lock = process::projLock;
+    if (count == 1) {
+        std::unique_lock<process::ProjLock> held(lock);
+        prepared = sharedOperation(key, held, error, context);
+        if (prepared != nullptr) {
+            noteNoop(key, *prepared);
+        }
+        errors[0] = runPoint<WithZ>(frame, prepared, context, error, angles, *x, *y, z);
+        return errors[0] != 0;
+    }
+    lock.lockForBatch();
+    std::unique_lock<process::ProjLock> held(lock, std::adopt_lock);
+    prepared = sharedOperation(key, held, error, context);
+    if (prepared != nullptr) {
+        noteNoop(key, *prepared);
+    }
     for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        errors[i] = prepared != nullptr ? transformPoint(*prepared, context, angles, x[at], y[at],
-                                                         z != nullptr ? &z[at] : nullptr)
-                                        : error;
+        errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
+                                    WithZ ? &z[at] : nullptr);
         failed += errors[i] != 0;
-        // Without the lock for a moment the operation may have been dropped.
-        if (i + 1 < count && process::projLock.letWaitingPointIn()) {
+        if (i + 1 == count) {
+            break;
+        }
+        // Between two chunks the lock goes to whoever waits for it; between
+        // two points, to a waiting single point. Without the lock for a
+        // moment, the operation may have been dropped.
+        bool letGo = false;
+        if ((i + 1) % maxArrayCount == 0) {
+            held.unlock();
+            lock.lockForBatch();
+            held = std::unique_lock<process::ProjLock>(lock, std::adopt_lock);
+            letGo = true;
+        } else {
+            letGo = lock.letWaitingPointIn();
+        }
+        if (letGo) {
             prepared = sharedOperation(key, held, error, context);
         }
     }
     return failed;
 }
 
-int transformOwn(const void* source, const void* target, Angles angles, double& x, double& y,
-                 double* z) {
-    int error = 0;
-    PJ_CONTEXT* context = nullptr;
-    const process::PreparedOperation* prepared =
-        ownOperation({source, target, z != nullptr}, error, context);
-    if (prepared == nullptr) {
-        return error;
-    }
-    return transformPoint(*prepared, context, angles, x, y, z);
+} // namespace
+
+std::size_t transformPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
+                            const DefinitionFacts* target, Angles angles, std::size_t count,
+                            double* x, double* y, double* z, std::size_t stride, int* errors) {
+    return z != nullptr
+               ? runPoints<true>(frame, source, target, angles, count, x, y, z, stride, errors)
+               : runPoints<false>(frame, source, target, angles, count, x, y, z, stride, errors);
 }
 
-std::size_t transformArrayOwn(const void* source, const void* target, Angles angles,
-                              std::size_t count, double* x, double* y, double* z,
-                              std::size_t stride, int* errors) {
-    const process::OperationKey key{source, target, z != nullptr};
-    std::size_t failed = 0;
-    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        int error = 0;
-        PJ_CONTEXT* context = nullptr;
-        const process::PreparedOperation* prepared = ownOperation(key, error, context);
-        errors[i] = prepared != nullptr ? transformPoint(*prepared, context, angles, x[at], y[at],
-                                                         z != nullptr ? &z[at] : nullptr)
-                                        : error;
-        failed += errors[i] != 0;
-    }
-    return failed;
-}
-
-const void* databaseCrs(unsigned int code, unsigned int vertical) {
+const DefinitionFacts* databaseCrs(unsigned int code, unsigned int vertical) {
     process::ProjAdapterState& adapter = state();
     std::string text = "EPSG:" + std::to_string(code);
     if (vertical != 0) {
@@ -1262,14 +1301,14 @@ const void* databaseCrs(unsigned int code, unsigned int vertical) {
     if (crs) {
         proj_errno_reset(crs.get());
     }
-    void* const handle = static_cast<DefinitionFacts*>(made.get());
+    DefinitionFacts* const handle = made.get();
     adapter.databaseCrss.emplace(text, handle);
     made.release();
     return handle;
 }
 
-int describeOperation(const void* source, const void* target, Angles angles, double x, double y,
-                      const double* z, std::string& name, double& accuracy) {
+int describeOperation(const DefinitionFacts* source, const DefinitionFacts* target, Angles angles,
+                      double x, double y, const double* z, std::string& name, double& accuracy) {
     std::unique_lock<process::ProjLock> held(process::projLock);
     int error = 0;
     PJ_CONTEXT* context = nullptr;
@@ -1295,7 +1334,7 @@ std::size_t operationCreations() {
     return state().operationCreations.load();
 }
 
-void* createUnpreparedOperation(const void* source, const void* target) {
+PJconsts* createUnpreparedOperation(const DefinitionFacts* source, const DefinitionFacts* target) {
     PJ_CONTEXT* own = threadContext();
     return own != nullptr ? combinedOperation(own, definitionAt(source), definitionAt(target))
                           : nullptr;

@@ -13,7 +13,8 @@
 // each thread's own operations for parallel transformation are created on the
 // thread's first parallel transformation and destroyed when it exits.
 //
-// Every lock of the library, what it guards, and what may be taken under it:
+// Every lock of the library, what it guards, and what may be taken under it
+// (each is taken only in this order; LockOrderTest takes them so under TSan):
 //   projDirectorySetUp            the PROJ directory's set-up (one at a time,
 //                                 proj4DirectoryReady set at its end); under
 //                                 it: filesReading (setting the search path),
@@ -21,9 +22,11 @@
 //   projLock                      every PROJ point transformation on a shared
 //                                 operation, the shared operation cache, the
 //                                 shared operation contexts and their
-//                                 search-path versions; under it:
-//                                 creationMutex, searchPathMutex (a shared
-//                                 context made or given a new search path).
+//                                 search-path versions, and the cloning of a
+//                                 shared operation into a thread's context;
+//                                 under it: creationMutex, searchPathMutex
+//                                 (a shared context made or given a new
+//                                 search path).
 //   ProjAdapterState::creationMutex   the keys being created and their
 //                                 condition; taken under projLock when a key
 //                                 is claimed or settled, projLock let go
@@ -51,8 +54,10 @@
 // before searchPathMutex; projLock before creationMutex; filesReading and
 // projDirectorySetUp before axisOrderTable.mutex. No path holds two of
 // projLock, filesReading, definitionsMutex, databaseCrsMutex and
-// projDefCache.mutex at once. A thread's own operations (threadOperations,
-// and the adapter's last no-op pair) take no lock.
+// projDefCache.mutex at once. Without a lock: a thread's own operations
+// (threadOperations, used by that thread alone) and a definition's last
+// no-op pair (an atomic pointer, written once the pair's operation is found
+// to be PROJ's no-op).
 #pragma once
 
 #include <atomic>
@@ -80,6 +85,10 @@ namespace Terravex {
 
 class Proj4Transformer;
 
+namespace projadapter {
+struct DefinitionFacts;
+}
+
 namespace process {
 
 // PROJ definitions by EPSG primary code. Definitions are never replaced,
@@ -88,7 +97,7 @@ namespace process {
 // "epsg" file makes PROJ read the whole file) holds up no other code.
 struct ProjDefCache {
     std::mutex mutex;
-    std::map<unsigned int, void*> definitions;
+    std::map<unsigned int, projadapter::DefinitionFacts*> definitions;
     // Codes some thread is initialising right now; a thread asking for one of
     // them waits on settled instead of asking PROJ a second time.
     std::set<unsigned int> pending;
@@ -138,8 +147,8 @@ extern std::mutex reportTextLock;
 // The key of the operation caches: a (source, target) pair of PROJ
 // definitions, and whether the points carry heights (3D points) or not.
 struct OperationKey {
-    const void* source;
-    const void* target;
+    const projadapter::DefinitionFacts* source;
+    const projadapter::DefinitionFacts* target;
     bool heights = false;
     bool operator==(const OperationKey& other) const {
         return source == other.source && target == other.target && heights == other.heights;
@@ -147,7 +156,7 @@ struct OperationKey {
 };
 struct OperationKeyHash {
     std::size_t operator()(const OperationKey& key) const noexcept {
-        const std::hash<const void*> hash;
+        const std::hash<const projadapter::DefinitionFacts*> hash;
         return (hash(key.source) * 0x9e3779b97f4a7c15ull ^ hash(key.target)) + key.heights;
     }
 };
@@ -222,7 +231,7 @@ struct ProjAdapterState : OperationCache {
     // Every definition the adapter has created (never released), and the
     // one context they are all created in, under the mutex.
     std::mutex definitionsMutex;
-    std::vector<void*> definitions;
+    std::vector<projadapter::DefinitionFacts*> definitions;
     pj_ctx* definitionContext = nullptr;
 
     // The shared operations (the OperationCache this derives from) and the
@@ -242,7 +251,7 @@ struct ProjAdapterState : OperationCache {
     // database has none), created in their own context under the mutex and
     // never released.
     std::mutex databaseCrsMutex;
-    std::unordered_map<std::string, void*> databaseCrss;
+    std::unordered_map<std::string, projadapter::DefinitionFacts*> databaseCrss;
     pj_ctx* databaseCrsContext = nullptr;
 
     // Operations created (or tried) so far, failures included.
@@ -276,17 +285,6 @@ struct ThreadOperations : OperationCache {
     unsigned int databaseSearchPathVersion = 0;
 };
 extern thread_local ThreadOperations threadOperations;
-// The pair this thread last transformed a single point of whose operation is
-// a no-op, and that operation's factors (without the operation itself): its
-// points call no PROJ, so they take neither projLock nor the shared cache.
-// The definitions of a key are never released, so the key stays valid. The
-// adapter keeps one per thread in its own translation unit, where the
-// compiler sees that it needs no construction at a thread's start (one
-// call less per point than a thread-local defined elsewhere).
-struct LastNoop {
-    OperationKey key{nullptr, nullptr};
-    PreparedOperation prepared{nullptr, false, false};
-};
 // The last error number of the PROJ adapter's definition and search-path
 // calls on this thread (the classic interface kept one per process; one per
 // thread keeps concurrent CRS creation from reading another thread's error).

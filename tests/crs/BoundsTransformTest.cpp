@@ -67,7 +67,8 @@ protected:
         }
         const std::unique_ptr<PJ, PJ* (*)(PJ*)> operation(
             static_cast<PJ*>(
-                projadapter::createUnpreparedOperation(source.getProjDef(), target.getProjDef())),
+                projadapter::createUnpreparedOperation(projadapter::handleOf(source.getProjDef()),
+                                                       projadapter::handleOf(target.getProjDef()))),
             proj_destroy);
         if (operation == nullptr ||
             !proj_trans_bounds(nullptr, operation.get(), PJ_FWD, box[0], box[1], box[2], box[3],

@@ -191,8 +191,10 @@ TEST(CrsConcurrency, APairBeingCreatedHoldsUpOnlyThatPair) {
     const std::unique_ptr<AbstractCrs> wgs(fixture.creator.createFromCode(4326, 0, true));
     const std::unique_ptr<AbstractCrs> utm(fixture.creator.createFromCode(25832, 0, true));
     const std::unique_ptr<AbstractCrs> gk(fixture.creator.createFromCode(31467, 0, true));
-    const void* wgsDefinition = static_cast<const Proj4Crs&>(*wgs).getProjDef();
-    const void* utmDefinition = static_cast<const Proj4Crs&>(*utm).getProjDef();
+    const projadapter::DefinitionFacts* wgsDefinition =
+        projadapter::handleOf(static_cast<const Proj4Crs&>(*wgs).getProjDef());
+    const projadapter::DefinitionFacts* utmDefinition =
+        projadapter::handleOf(static_cast<const Proj4Crs&>(*utm).getProjDef());
     process::ProjAdapterState& adapter = *process::projAdapterState;
     {
         // Stands for a thread inside PROJ creating 4326 -> 25832.

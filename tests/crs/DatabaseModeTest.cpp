@@ -383,15 +383,14 @@ TEST_F(DatabaseModeOwnDirectoryTest, RemembersAPairProjCannotJoin) {
         bool database;
         bool parallel;
         // Creations tried: in parallel mode a thread copies the shared
-        // operation of PROJ's database, which remembers the failure, and
-        // makes its own from definitions.
+        // entry, which remembers the failure.
         std::size_t creations;
     } cases[] = {
         {5783, 4978, true, false, 1}, // refused by PROJ's database
         {5783, 4978, true, true, 0},
         // A sphere of the moon's: refused by PROJ on the definitions.
         {900002, 4978, false, false, 1},
-        {900002, 4978, false, true, 1},
+        {900002, 4978, false, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.source) + (c.database ? " database" : " definitions") +

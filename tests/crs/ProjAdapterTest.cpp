@@ -75,14 +75,16 @@ TEST(ProjAdapterTest, OperationCacheIsBoundedAndDropsTheLeastRecentlyUsed) {
     useProjFixture();
     process::ProjAdapterState& adapter = *process::projAdapterState;
     adapter.operationCapacity = 3;
-    const void* wgs = projadapter::createDefinition(4326);
-    const void* utm = projadapter::createDefinition(25832);
-    const void* gk = projadapter::createDefinition(31467);
+    const projadapter::DefinitionFacts* wgs = projadapter::createDefinition(4326);
+    const projadapter::DefinitionFacts* utm = projadapter::createDefinition(25832);
+    const projadapter::DefinitionFacts* gk = projadapter::createDefinition(31467);
     ASSERT_TRUE(wgs && utm && gk);
 
-    auto transform = [](const void* from, const void* to, double x, double y) {
-        const int error =
-            projadapter::transform(from, to, projadapter::Angles::radians, x, y, nullptr);
+    auto transform = [](const projadapter::DefinitionFacts* from,
+                        const projadapter::DefinitionFacts* to, double x, double y) {
+        int error = 0;
+        projadapter::transformPoints(frame::PointFrame(), from, to, projadapter::Angles::radians, 1,
+                                     &x, &y, nullptr, 1, &error);
         EXPECT_EQ(0, error);
         return x;
     };

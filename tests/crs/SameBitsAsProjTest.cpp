@@ -50,7 +50,8 @@ protected:
     static Points fromProj(const Proj4Crs& source, const Proj4Crs& target, const Points& in) {
         std::unique_ptr<PJ, PJ* (*)(PJ*)> operation(
             static_cast<PJ*>(
-                projadapter::createUnpreparedOperation(source.getProjDef(), target.getProjDef())),
+                projadapter::createUnpreparedOperation(projadapter::handleOf(source.getProjDef()),
+                                                       projadapter::handleOf(target.getProjDef()))),
             proj_destroy);
         EXPECT_NE(nullptr, operation.get());
         Points out = in;
@@ -170,7 +171,8 @@ TEST_F(SameBitsAsProjTest, OperationsRunWithoutTheStepsTheyCanSpare) {
             }
             const auto& operations = process::projAdapterState->operations;
             const auto found =
-                operations.find({source->getProjDef(), target->getProjDef(), heights});
+                operations.find({projadapter::handleOf(source->getProjDef()),
+                                 projadapter::handleOf(target->getProjDef()), heights});
             ASSERT_NE(operations.end(), found);
             const process::PreparedOperation& prepared = found->second.prepared;
             EXPECT_EQ(c.radiansIn, prepared.radiansIn);

@@ -504,8 +504,10 @@ private:
     // the two definitions (which the library prepares its own from).
     bool sameBitsAsProj(unsigned int code, const Crs& crs, double lon, double lat, bool withZ,
                         const double point[3]) {
-        const void* wgs84Definition = static_cast<const Proj4Crs&>(*wgs84.get()).getProjDef();
-        const void* definition = static_cast<const Proj4Crs&>(*crs.get()).getProjDef();
+        const projadapter::DefinitionFacts* wgs84Definition =
+            projadapter::handleOf(static_cast<const Proj4Crs&>(*wgs84.get()).getProjDef());
+        const projadapter::DefinitionFacts* definition =
+            projadapter::handleOf(static_cast<const Proj4Crs&>(*crs.get()).getProjDef());
         const bool eastFirst = crs->isAxisOrderEastNorthOrLonLat();
         const bool wgs84EastFirst = wgs84->isAxisOrderEastNorthOrLonLat();
         const auto differs = [&](const PJ_COORD& raw, bool rawEastFirst, const double got[3]) {

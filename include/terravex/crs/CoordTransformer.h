@@ -81,10 +81,13 @@ protected:
                            double& x, double& y, double* z) const = 0;
 
 private:
-    bool prepare(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
-                 double& y, double* z) const;
-    void followUp(const AbstractCrs* const source, const AbstractCrs* const target, double& x,
-                  double& y, double* z) const;
+    // The one path of every transformation: count points through the frame
+    // (errors[i] 0 or the point's error number, a failed point left as it
+    // was); the number of failed points. With failuresThrown a transformer
+    // step's TransExecException goes through, else the point fails with -1.
+    std::size_t run(const AbstractCrs& source, const AbstractCrs& target, std::size_t count,
+                    double* x, double* y, double* z, std::size_t stride, int* errors,
+                    bool failuresThrown) const;
 };
 
 /// The PROJ-backed transformer; one process-wide instance serves every CRS.
@@ -99,10 +102,11 @@ public:
 
     /// Parallel transformation, for the whole process and off by default. When
     /// on, every thread transforms with its own copy of each CRS pair's PROJ
-    /// operation, made on the thread's first use of the pair without the PROJ
-    /// lock, kept (at most 256 pairs per thread, the least recently used
-    /// dropped) and released when the thread exits; the PROJ lock is not
-    /// taken at all. Results are the same as with the lock. Each thread's
+    /// operation, cloned from the shared one on the thread's first use of the
+    /// pair (the shared one made first where there is none: the PROJ lock is
+    /// taken for that moment), kept (at most 256 pairs per thread, the least
+    /// recently used dropped) and released when the thread exits; points
+    /// themselves take no lock. Results are the same as with the lock. Each thread's
     /// operations cost memory: about 11 KiB per pair. May be switched at any
     /// time; a transformation running meanwhile finishes in either mode.
     static void setParallelTransformation(bool on);

@@ -11,6 +11,11 @@
 
 namespace Terravex {
 
+namespace projadapter {
+/// The library's own record of a PROJ CRS; opaque outside the library.
+struct DefinitionFacts;
+} // namespace projadapter
+
 /// The only concrete CRS: an AbstractCrs bound to the PROJ definition of its
 /// primary code, read from the "epsg" file of the PROJ directory. Units and
 /// scale factors are those of AbstractCrs.
@@ -83,15 +88,15 @@ public:
     /// primary code 0. An opaque handle for the library's transformer, as
     /// getProjDef's; looked up in PROJ's database on first use (some
     /// milliseconds) and then kept. Safe to call from several threads.
-    const void* getDatabaseDef(bool withHeight) const;
+    const projadapter::DefinitionFacts* getDatabaseDef(bool withHeight) const;
 
 private:
     void initProj4();
 
     void* projDef;
     // getDatabaseDef's handles without and with the height, once looked up.
-    mutable std::atomic<const void*> databaseDef2D{nullptr};
-    mutable std::atomic<const void*> databaseDef3D{nullptr};
+    mutable std::atomic<const projadapter::DefinitionFacts*> databaseDef2D{nullptr};
+    mutable std::atomic<const projadapter::DefinitionFacts*> databaseDef3D{nullptr};
 };
 
 } // namespace Terravex
