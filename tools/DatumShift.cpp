@@ -117,8 +117,6 @@ bool leavesPositionAlone(const std::string& name) {
            name == "noop" || name == "vgridshift";
 }
 
-using Matrix = double[3][3];
-
 // The affine map y = a x + b that steps (Helmert-like, on geocentric
 // coordinates) make, read off four points; false when PROJ cannot run them.
 bool affineMapOf(PJ_CONTEXT* context, const std::vector<const Step*>& steps, Matrix& a,
@@ -196,84 +194,11 @@ double rounded(double value, int places) {
     return std::strtod(buffer, nullptr) + 0.0; // + 0.0: no negative zero
 }
 
-// The "+towgs84" whose inverse (the way from WGS 84, as PROJ runs a
-// definition's shift) is the map y = a x + b: PROJ's Helmert from the CRS
-// to WGS 84 is x' = T + k R x with R = I + W (W antisymmetric, the
-// rotations) and k = 1 + scale, and it is inverted as x = R^T (x' - T) / k.
-// So k a is R^T = I - W: k from the trace, W from the antisymmetric part, T
-// last, from the rounded rotations and scale, so that b comes out exact.
-bool helmertOf(const Matrix& a, const double b[3], double towgs84[7]) {
-    const double trace = a[0][0] + a[1][1] + a[2][2];
-    if (!(trace > 0.0)) {
-        return false;
-    }
-    const double k = 3.0 / trace;
-    const auto w = [&](int i, int j) { return k * (a[j][i] - a[i][j]) / 2.0; };
-    // W = [[0, -rz, ry], [rz, 0, -rx], [-ry, rx, 0]].
-    towgs84[3] = rounded(w(2, 1) * arcSecondsPerRadian, 8);
-    towgs84[4] = rounded(w(0, 2) * arcSecondsPerRadian, 8);
-    towgs84[5] = rounded(w(1, 0) * arcSecondsPerRadian, 8);
-    towgs84[6] = rounded((k - 1.0) * 1e6, 8);
-    const double rx = towgs84[3] / arcSecondsPerRadian;
-    const double ry = towgs84[4] / arcSecondsPerRadian;
-    const double rz = towgs84[5] / arcSecondsPerRadian;
-    const double scale = 1.0 + towgs84[6] * 1e-6;
-    // b = -R^T T / k, so R^T T = -k b.
-    const Matrix rotationTransposed = {{1.0, rz, -ry}, {-rz, 1.0, rx}, {ry, -rx, 1.0}};
-    const double right[3] = {-scale * b[0], -scale * b[1], -scale * b[2]};
-    double translation[3];
-    if (!solve(rotationTransposed, right, translation)) {
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        towgs84[i] = rounded(translation[i], 6);
-    }
-    return true;
-}
-
 std::string number(double value) {
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
-}
-
-// How far (metres) the inverse of the Helmert towgs84 strays from the map
-// y = a x + b at points on the Earth's surface; infinity when PROJ cannot
-// run it.
-double helmertDeviation(PJ_CONTEXT* context, const double towgs84[7], const Matrix& a,
-                        const double b[3]) {
-    std::string text = "+proj=helmert";
-    static const char* const keys[] = {"x", "y", "z", "rx", "ry", "rz", "s"};
-    for (int i = 0; i < 7; ++i) {
-        text += std::string(" +") + keys[i] + "=" + number(towgs84[i]);
-    }
-    text += " +convention=position_vector";
-    const Object helmert(proj_create(context, text.c_str()));
-    if (!helmert) {
-        return HUGE_VAL;
-    }
-    const double r = 6378137.0;
-    const double d = r / std::sqrt(3.0);
-    static const double directions[][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {-1, 0, 0},
-                                           {0, -1, 0}, {0, 0, -1}, {1, 1, 1}};
-    double worst = 0.0;
-    for (const auto& direction : directions) {
-        const bool diagonal = direction[0] != 0 && direction[1] != 0;
-        double x[3];
-        for (int i = 0; i < 3; ++i) {
-            x[i] = direction[i] * (diagonal ? d : r);
-        }
-        const PJ_COORD y =
-            proj_trans(helmert.get(), PJ_INV, proj_coord(x[0], x[1], x[2], HUGE_VAL));
-        double distance = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            const double expected = a[i][0] * x[0] + a[i][1] * x[1] + a[i][2] * x[2] + b[i];
-            distance = std::hypot(distance, y.v[i] - expected);
-        }
-        worst = std::isfinite(distance) ? std::max(worst, distance) : HUGE_VAL;
-    }
-    return worst;
 }
 
 DatumShift inexpressible(std::string reason) {
@@ -323,6 +248,76 @@ bool baseTurn(const std::string& base, double& turn) {
 }
 
 } // namespace
+
+// PROJ's Helmert from the CRS to WGS 84 is x' = T + k R x with R = I + W (W antisymmetric, the
+// rotations) and k = 1 + scale, and it is inverted as x = R^T (x' - T) / k.
+// So k a is R^T = I - W: k from the trace, W from the antisymmetric part, T
+// last, from the rounded rotations and scale, so that b comes out exact.
+bool helmertOf(const Matrix& a, const double b[3], double towgs84[7]) {
+    const double trace = a[0][0] + a[1][1] + a[2][2];
+    if (!(trace > 0.0)) {
+        return false;
+    }
+    const double k = 3.0 / trace;
+    const auto w = [&](int i, int j) { return k * (a[j][i] - a[i][j]) / 2.0; };
+    // W = [[0, -rz, ry], [rz, 0, -rx], [-ry, rx, 0]].
+    towgs84[3] = rounded(w(2, 1) * arcSecondsPerRadian, 8);
+    towgs84[4] = rounded(w(0, 2) * arcSecondsPerRadian, 8);
+    towgs84[5] = rounded(w(1, 0) * arcSecondsPerRadian, 8);
+    towgs84[6] = rounded((k - 1.0) * 1e6, 8);
+    const double rx = towgs84[3] / arcSecondsPerRadian;
+    const double ry = towgs84[4] / arcSecondsPerRadian;
+    const double rz = towgs84[5] / arcSecondsPerRadian;
+    const double scale = 1.0 + towgs84[6] * 1e-6;
+    // b = -R^T T / k, so R^T T = -k b.
+    const Matrix rotationTransposed = {{1.0, rz, -ry}, {-rz, 1.0, rx}, {ry, -rx, 1.0}};
+    const double right[3] = {-scale * b[0], -scale * b[1], -scale * b[2]};
+    double translation[3];
+    if (!solve(rotationTransposed, right, translation)) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        towgs84[i] = rounded(translation[i], 6);
+    }
+    return true;
+}
+
+// Six points on the axes and one on a diagonal, all on the sphere of the
+// semi-major axis.
+double helmertDeviation(PJ_CONTEXT* context, const double towgs84[7], const Matrix& a,
+                        const double b[3]) {
+    std::string text = "+proj=helmert";
+    static const char* const keys[] = {"x", "y", "z", "rx", "ry", "rz", "s"};
+    for (int i = 0; i < 7; ++i) {
+        text += std::string(" +") + keys[i] + "=" + number(towgs84[i]);
+    }
+    text += " +convention=position_vector";
+    const Object helmert(proj_create(context, text.c_str()));
+    if (!helmert) {
+        return HUGE_VAL;
+    }
+    const double r = 6378137.0;
+    const double d = r / std::sqrt(3.0);
+    static const double directions[][3] = {{1, 0, 0},  {0, 1, 0},  {0, 0, 1}, {-1, 0, 0},
+                                           {0, -1, 0}, {0, 0, -1}, {1, 1, 1}};
+    double worst = 0.0;
+    for (const auto& direction : directions) {
+        const bool diagonal = direction[0] != 0 && direction[1] != 0;
+        double x[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = direction[i] * (diagonal ? d : r);
+        }
+        const PJ_COORD y =
+            proj_trans(helmert.get(), PJ_INV, proj_coord(x[0], x[1], x[2], HUGE_VAL));
+        double distance = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double expected = a[i][0] * x[0] + a[i][1] * x[1] + a[i][2] * x[2] + b[i];
+            distance = std::hypot(distance, y.v[i] - expected);
+        }
+        worst = std::isfinite(distance) ? std::max(worst, distance) : HUGE_VAL;
+    }
+    return worst;
+}
 
 DatumShift readDatumShift(PJ_CONTEXT* context, const PJ* crs, const PJ* operation) {
     const char* text = proj_as_proj_string(context, operation, PJ_PROJ_5, nullptr);

@@ -54,4 +54,20 @@ DatumShift readDatumShift(PJ_CONTEXT* context, const PJ* crs, const PJ* operatio
 std::string definitionWithShift(PJ_CONTEXT* context, const PJ* crs, const std::string& base,
                                 const DatumShift& shift);
 
+// The linear part of an affine map y = a x + b on geocentric coordinates
+// (metres), row by row.
+using Matrix = double[3][3];
+
+// The "+towgs84" (as DatumShift::towgs84, rounded as written) whose inverse,
+// the way from WGS 84 as PROJ runs a definition's shift, is the map
+// y = a x + b. False when a cannot be a Helmert's (no positive scale). The
+// result fits only as well as helmertDeviation says.
+bool helmertOf(const Matrix& a, const double b[3], double towgs84[7]);
+
+// How far (metres) the inverse of the Helmert towgs84 strays from the map
+// y = a x + b at points on the Earth's surface; infinity when PROJ cannot
+// run it.
+double helmertDeviation(PJ_CONTEXT* context, const double towgs84[7], const Matrix& a,
+                        const double b[3]);
+
 } // namespace tool
