@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -146,6 +148,13 @@ void timeBatches(benchmark::State& state, const Grid& input, Transform transform
         transform(points.x.data(), points.y.data());
         benchmark::ClobberMemory();
     }
+}
+
+// The bytes of heap the process has in use (mallinfo2's allocated blocks,
+// small and mapped).
+inline double heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 } // namespace benchsupport

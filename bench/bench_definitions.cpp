@@ -136,12 +136,6 @@ const char* verdict(bool met) {
     return met ? "met" : "missed";
 }
 
-// The heap in use, mapped blocks included.
-double heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -337,26 +331,28 @@ int main(int argc, char** argv) {
     // Memory: what the heap holds more after creating the definitions, per
     // definition. The library's are never released. PROJ's objects alone,
     // in one context, for reference: most of a definition is PROJ's.
-    double before = heapInUse();
+    double before = benchsupport::heapInUse();
     std::size_t created = 0;
     for (const std::size_t at : memory) {
         created += createDefinition(codes[at].code) != nullptr ? 1 : 0;
     }
-    const double libraryBytes = (heapInUse() - before) / static_cast<double>(created);
+    const double libraryBytes = (benchsupport::heapInUse() - before) / static_cast<double>(created);
     std::vector<PJ_CONTEXT*> contexts;
     std::vector<PJ*> objects;
-    before = heapInUse();
+    before = benchsupport::heapInUse();
     for (const std::size_t at : memory) {
         contexts.push_back(libraryLikeContext(directory));
         objects.push_back(proj_create(contexts.back(), codes[at].text.c_str()));
     }
-    const double ownBytes = (heapInUse() - before) / static_cast<double>(memory.size());
-    before = heapInUse();
+    const double ownBytes =
+        (benchsupport::heapInUse() - before) / static_cast<double>(memory.size());
+    before = benchsupport::heapInUse();
     std::vector<PJ*> shared;
     for (const std::size_t at : memory) {
         shared.push_back(proj_create(context, codes[at].text.c_str()));
     }
-    const double sharedBytes = (heapInUse() - before) / static_cast<double>(memory.size());
+    const double sharedBytes =
+        (benchsupport::heapInUse() - before) / static_cast<double>(memory.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         proj_destroy(shared[i]);
         proj_destroy(objects[i]);

@@ -44,11 +44,6 @@ namespace {
 
 void silence(void*, int, const char*) {}
 
-double heapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
 double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -212,14 +207,14 @@ int main(int argc, char** argv) {
         const PJ_COORD point = pair.points.front();
         const auto runLibrary = [&] {
             double x = point.xyzt.x, y = point.xyzt.y;
-            const double heap = heapInUse();
+            const double heap = benchsupport::heapInUse();
             const Clock::time_point start = Clock::now();
             try {
                 source->transformTo(target.get(), x, y);
             } catch (...) {
             }
             const double time = seconds(start);
-            heaps.push_back(heapInUse() - heap);
+            heaps.push_back(benchsupport::heapInUse() - heap);
             return time;
         };
         const auto runProj = [&] {

@@ -15,7 +15,10 @@
 // - single-point latency while 7 threads transform batches of 10,000
 //   points, and the batches' throughput meanwhile;
 // - parallel mode against each thread running its own copy of the prepared
-//   operation, without any lock, on the same thread counts.
+//   operation, without any lock, on the same thread counts;
+// - parallel mode against the shared mode with threads going round more
+//   pairs of CRSs than a thread keeps (4326 to and from every UTM zone, 2D
+//   and 3D: 480 pairs), and the memory a thread's own operations take.
 // Each figure is printed beside its goal. Of a few rounds, each figure is
 // the best (a throughput the highest, with the CPU time and fairness of
 // that window; a latency the lowest p99); the library and its comparison
@@ -394,6 +397,97 @@ void printLatency(const char* what, const Latency& latency) {
                 latency.p50, latency.p99, latency.max, latency.calls);
 }
 
+// Pairs of CRSs for threads going round more of them than a thread keeps:
+// 4326 to and from each UTM zone (326zz north, 327zz south), for 2D and 3D
+// points, each with a point of its area.
+struct ManyPairs {
+    struct Pair {
+        const AbstractCrs* source;
+        const AbstractCrs* target;
+        double x, y;
+        bool withZ;
+    };
+    std::vector<std::unique_ptr<AbstractCrs>> crss;
+    std::vector<Pair> pairs;
+};
+
+ManyPairs& manyPairs() {
+    static ManyPairs made = [] {
+        ManyPairs many;
+        const AbstractCrs* wgs = setup().wgs.get();
+        for (unsigned int zone = 1; zone <= 60; ++zone) {
+            const double lon = -177.0 + 6.0 * (zone - 1) + 1.0;
+            for (const bool north : {true, false}) {
+                many.crss.emplace_back(
+                    setup().creator.createFromCode((north ? 32600 : 32700) + zone, 0, false));
+                const AbstractCrs* utm = many.crss.back().get();
+                for (const bool withZ : {false, true}) {
+                    many.pairs.push_back({wgs, utm, lon, north ? 40.0 : -40.0, withZ});
+                    many.pairs.push_back(
+                        {utm, wgs, 550000.0, north ? 4400000.0 : 5600000.0, withZ});
+                }
+            }
+        }
+        return many;
+    }();
+    return made;
+}
+
+// One point of a pair.
+void transformPair(const ManyPairs::Pair& pair) {
+    double x = pair.x, y = pair.y, z = 0.0;
+    if (pair.withZ) {
+        pair.source->transformTo(pair.target, x, y, z);
+    } else {
+        pair.source->transformTo(pair.target, x, y);
+    }
+    benchmark::DoNotOptimize(x);
+}
+
+// Single points going round every pair, each thread from a place of its own.
+std::function<long()> roundThePairs(int thread) {
+    const std::vector<ManyPairs::Pair>& pairs = manyPairs().pairs;
+    std::size_t next = static_cast<std::size_t>(thread) * 37;
+    return [&pairs, next]() mutable {
+        transformPair(pairs[next++ % pairs.size()]);
+        return 1L;
+    };
+}
+
+// The heap a thread's own operations take in parallel mode: threads that
+// have each transformed a point of pairCount pairs, measured while they are
+// still alive; per thread.
+double heapPerThread(std::size_t pairCount) {
+    constexpr int threads = 4;
+    const std::vector<ManyPairs::Pair>& pairs = manyPairs().pairs;
+    Proj4Transformer::setParallelTransformation(true);
+    std::atomic<int> done{0};
+    std::atomic<bool> release{false};
+    const double before = benchsupport::heapInUse();
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i = 0; i < pairCount; ++i) {
+                transformPair(pairs[i % pairs.size()]);
+            }
+            ++done;
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        });
+    }
+    while (done.load() < threads) {
+        std::this_thread::yield();
+    }
+    const double after = benchsupport::heapInUse();
+    release = true;
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    Proj4Transformer::setParallelTransformation(false);
+    return (after - before) / threads;
+}
+
 void printLoad() {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) {
@@ -511,6 +605,38 @@ int main(int argc, char** argv) {
                     threadCounts[c], threadCounts[c] == 1 ? " " : "s", parallel[c].perSecond / 1e6,
                     own[c].perSecond / 1e6, ratio, verdict(ratio >= 0.95));
     }
+    printLoad();
+
+    // More pairs than a thread keeps: parallel mode against the shared mode.
+    for (const ManyPairs::Pair& pair : manyPairs().pairs) {
+        transformPair(pair); // the shared operations, made before the windows
+    }
+    std::printf("\nsingle points going round %zu pairs (a thread keeps %zu), parallel mode against "
+                "the shared mode:\n",
+                manyPairs().pairs.size(), process::projAdapterState->threadOperationCapacity);
+    const int roundThreads[] = {1, 4, 8, 15};
+    for (const int threads : roundThreads) {
+        Throughput parallelRound, sharedRound;
+        for (int round = 0; round < rounds; ++round) {
+            Proj4Transformer::setParallelTransformation(true);
+            parallelRound = best(
+                parallelRound, throughputOf(runWindow(equalRoles(threads, roundThePairs, false))));
+            Proj4Transformer::setParallelTransformation(false);
+            sharedRound = best(sharedRound,
+                               throughputOf(runWindow(equalRoles(threads, roundThePairs, false))));
+        }
+        const double ratio = parallelRound.perSecond / sharedRound.perSecond;
+        std::printf("  %2d thread%s: %6.2f M/s against %6.2f M/s: %.2f (goal >= 1.00, %s)\n",
+                    threads, threads == 1 ? " " : "s", parallelRound.perSecond / 1e6,
+                    sharedRound.perSecond / 1e6, ratio, verdict(ratio >= 1.0));
+    }
+    const double onePair = heapPerThread(1);
+    const double kept = heapPerThread(process::projAdapterState->threadOperationCapacity);
+    std::printf("memory of a thread's own operations in parallel mode: %.0f KiB with 1 pair, "
+                "%.0f KiB with %zu pairs (%.1f KiB per pair)\n",
+                onePair / 1024, kept / 1024, process::projAdapterState->threadOperationCapacity,
+                (kept - onePair) / 1024 /
+                    static_cast<double>(process::projAdapterState->threadOperationCapacity - 1));
     printLoad();
     return 0;
 }

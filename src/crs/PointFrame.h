@@ -103,41 +103,48 @@ inline void fromStepForm(const Form& target, double& x, double& y, double* z) {
     }
 }
 
-// Transforms one point as frame says, with step (a callable taking x, y and
-// z, which is null for a 2D point, in the step's form and returning 0 or an
-// error number) between the two forms. Returns 0, or the error number with
-// the point left as it was: the caller's coordinates are written only once
-// the whole transformation has succeeded. WithZ is whether z is given, known
-// at compile time so that a 2D point runs without the height's branches.
-// What step throws goes through, the point left as it was.
-template <bool WithZ, class Step>
-[[gnu::always_inline]] inline int runPoint(const PointFrame& frame, const Step& step, double& x,
-                                           double& y, double* z) {
+// The first half of a point's transformation: the domain check, then the
+// source's side of the frame (or the whole shortcut), from (x, y[, *z]) into
+// point, the step's form. Returns 0 or the error number.
+template <bool WithZ>
+[[gnu::always_inline]] inline int beforeStep(const PointFrame& frame, double x, double y,
+                                             const double* z, double point[3]) {
     if (!isInDomain(frame, x, y, WithZ ? z : nullptr)) {
         return invalidCoordinate;
     }
-    double px = x;
-    double py = y;
     double pz = WithZ ? *z : 0.0;
-    double* const height = WithZ ? &pz : nullptr;
     if (frame.shortcut) {
         if (frame.exchange) {
-            std::swap(px, py);
+            std::swap(x, y);
         }
-        px = frame.shortcutFactor * px;
-        py = frame.shortcutFactor * py;
+        x = frame.shortcutFactor * x;
+        y = frame.shortcutFactor * y;
         if (WithZ) {
             pz = frame.shortcutHeightFactor * pz;
         }
     } else {
-        toStepForm(frame.source, px, py, height);
+        toStepForm(frame.source, x, y, WithZ ? &pz : nullptr);
         if (frame.swapIn) {
-            std::swap(px, py);
+            std::swap(x, y);
         }
-        const int error = step(px, py, height);
-        if (error != 0) {
-            return error;
-        }
+    }
+    point[0] = x;
+    point[1] = y;
+    point[2] = pz;
+    return 0;
+}
+
+// The second half: the target's side of the frame on the step's result
+// (nothing after the shortcut) and the result check; writes the point to
+// (x, y[, *z]) only when it succeeds. Returns 0 or the error number.
+template <bool WithZ>
+[[gnu::always_inline]] inline int afterStep(const PointFrame& frame, const double point[3],
+                                            double& x, double& y, double* z) {
+    double px = point[0];
+    double py = point[1];
+    double pz = point[2];
+    double* const height = WithZ ? &pz : nullptr;
+    if (!frame.shortcut) {
         if (frame.swapOut) {
             std::swap(px, py);
         }
@@ -152,6 +159,24 @@ template <bool WithZ, class Step>
         *z = pz;
     }
     return 0;
+}
+
+// Transforms one point as frame says, with step (a callable taking x, y and
+// z, which is null for a 2D point, in the step's form and returning 0 or an
+// error number) between the two halves. Returns 0, or the error number with
+// the point left as it was: the caller's coordinates are written only once
+// the whole transformation has succeeded. WithZ is whether z is given, known
+// at compile time so that a 2D point runs without the height's branches.
+// What step throws goes through, the point left as it was.
+template <bool WithZ, class Step>
+[[gnu::always_inline]] inline int runPoint(const PointFrame& frame, const Step& step, double& x,
+                                           double& y, double* z) {
+    double point[3];
+    int error = beforeStep<WithZ>(frame, x, y, z, point);
+    if (error == 0 && !frame.shortcut) {
+        error = step(point[0], point[1], WithZ ? &point[2] : nullptr);
+    }
+    return error != 0 ? error : afterStep<WithZ>(frame, point, x, y, z);
 }
 
 } // namespace frame

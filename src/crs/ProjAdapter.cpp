@@ -901,14 +901,28 @@ const process::PreparedOperation* newOwnOperation(process::ThreadOperations& min
     return mine.lastOperation;
 }
 
+// Whether a pair the thread does not have is to be copied into its own
+// operations (process::copyEveryNthMissWhenFull); else it runs on the
+// shared one.
+inline bool copiesMissedPair(process::ThreadOperations& mine) {
+    if (mine.operations.size() < state().threadOperationCapacity) {
+        return true;
+    }
+    return ++mine.missesWhenFull % process::copyEveryNthMissWhenFull == 0;
+}
+
 // The calling thread's own operation for the key, for parallel
 // transformation, cloned on first use into the thread's context, and that
-// context; null and error set when it cannot be made.
+// context. Null with error 0 when the pair is to run on the shared
+// operation instead; null and error set when no operation can be made.
 inline const process::PreparedOperation* ownOperation(process::ThreadOperations& mine,
                                                       const process::OperationKey& key, int& error,
                                                       PJ_CONTEXT*& context) {
     const process::PreparedOperation* found = cached(mine, key);
     if (found == nullptr) {
+        if (!copiesMissedPair(mine)) {
+            return nullptr;
+        }
         found = newOwnOperation(mine, key, error);
     }
     found = usable(found, error);
@@ -1187,8 +1201,9 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
     const process::PreparedOperation* prepared = nullptr;
     PJ_CONTEXT* context = nullptr;
     int error = 0;
-    if (process::parallelTransformation.load(std::memory_order_relaxed)) {
-        prepared = ownOperation(ownOperations(), key, error, context);
+    if (process::parallelTransformation.load(std::memory_order_relaxed) &&
+        ((prepared = ownOperation(ownOperations(), key, error, context)) != nullptr ||
+         error != 0)) {
         if (prepared != nullptr) {
             noteNoop(key, *prepared);
         }
@@ -1202,12 +1217,19 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
 
     process::ProjLock& lock = process::projLock;
     if (count == 1) {
-        std::unique_lock<process::ProjLock> held(lock);
-        prepared = sharedOperation(key, held, error, context);
-        if (prepared != nullptr) {
-            noteNoop(key, *prepared);
+        // A single point holds the lock for PROJ's step alone.
+        double point[3];
+        error = frame::beforeStep<WithZ>(frame, *x, *y, z, point);
+        if (error == 0) {
+            std::unique_lock<process::ProjLock> held(lock);
+            prepared = sharedOperation(key, held, error, context);
+            if (prepared != nullptr) {
+                noteNoop(key, *prepared);
+                error = transformPoint(*prepared, context, angles, point[0], point[1],
+                                       WithZ ? &point[2] : nullptr);
+            }
         }
-        errors[0] = runPoint<WithZ>(frame, prepared, context, error, angles, *x, *y, z);
+        errors[0] = error != 0 ? error : frame::afterStep<WithZ>(frame, point, *x, *y, z);
         return errors[0] != 0;
     }
     lock.lockForBatch();

@@ -283,7 +283,16 @@ struct ThreadOperations : OperationCache {
     // The thread's context for operations from PROJ's database.
     pj_ctx* databaseContext = nullptr;
     unsigned int databaseSearchPathVersion = 0;
+    // Pairs looked up and not found while the thread's operations were at
+    // their bound: such a pair runs on the shared operation, and only every
+    // copyEveryNthMissWhenFull-th takes the least recently used one's place.
+    std::size_t missesWhenFull = 0;
 };
+// A thread going round more pairs than it keeps would otherwise clone an
+// operation (0.1-1 ms) for every point; so it keeps the pairs it has and
+// runs the others as the shared mode does, and its set still follows a
+// change of the pairs in use, slowly.
+constexpr std::size_t copyEveryNthMissWhenFull = 1024;
 extern thread_local ThreadOperations threadOperations;
 // The last error number of the PROJ adapter's definition and search-path
 // calls on this thread (the classic interface kept one per process; one per

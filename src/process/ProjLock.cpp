@@ -26,17 +26,22 @@ inline void relax() {
 } // namespace
 
 void ProjLock::lockWhenTaken() {
-    waitingPoints.fetch_add(1, std::memory_order_relaxed);
-    bool locked = false;
-    if (holder.load(std::memory_order_relaxed) == Holder::batch) {
-        const Clock::time_point until = Clock::now() + handOff;
-        do {
-            for (int i = 0; i < 4; ++i) {
-                relax();
-            }
-            locked = holder.load(std::memory_order_relaxed) == Holder::none && mutex.try_lock();
-        } while (!locked && Clock::now() < until);
+    if (holder.load(std::memory_order_relaxed) != Holder::batch) {
+        // Behind another point: a plain wait. Announcing it too cost two
+        // atomic operations on the contended line per point (2-3 threads:
+        // 1.4-1.6 times the mutex's CPU per point).
+        mutex.lock();
+        return;
     }
+    waitingPoints.fetch_add(1, std::memory_order_relaxed);
+    const Clock::time_point until = Clock::now() + handOff;
+    bool locked = false;
+    do {
+        for (int i = 0; i < 4; ++i) {
+            relax();
+        }
+        locked = holder.load(std::memory_order_relaxed) == Holder::none && mutex.try_lock();
+    } while (!locked && Clock::now() < until);
     if (!locked) {
         mutex.lock();
     }

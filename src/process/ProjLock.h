@@ -17,12 +17,13 @@ namespace process {
 
 class ProjLock {
 public:
-    // Takes the lock for one point: at once when it is free; else the point
-    // is announced (batches holding the lock let it in after their current
-    // point) and, behind a batch, spins for up to a hand-off between cores
-    // before it sleeps. A point that finds the lock free but loses the race
-    // for it sleeps unannounced: a plain lock() here costs 4.6 ns less per
-    // point than try_lock() (3.3 against 7.9 ns measured with glibc 2.36).
+    // Takes the lock for one point: at once when it is free; behind another
+    // point, as a plain mutex does; behind a batch, the point is announced
+    // (the batch lets it in after its current point) and spins for up to a
+    // hand-off between cores before it sleeps. A point that finds the lock
+    // free but loses the race for it waits unannounced: a plain lock() here
+    // costs 4.6 ns less per point than try_lock() (3.3 against 7.9 ns with
+    // glibc 2.36).
     void lock() {
         if (holder.load(std::memory_order_relaxed) == Holder::none) {
             mutex.lock();

@@ -191,9 +191,8 @@ TEST(ParallelTransform, EachThreadKeepsABoundedNumberOfCopies) {
     Proj4Transformer::setParallelTransformation(true);
     const process::ThreadOperations& mine = process::threadOperations;
     std::thread([&] {
-        // Each pair is used twice in a row: the operation of the first use
-        // serves the second, and the least recently used is dropped when a
-        // third pair comes.
+        // The thread keeps the first two pairs; the others run on the shared
+        // operations, with the same results.
         EXPECT_TRUE(transformAll(pairs) == locked);
         EXPECT_EQ(2u, process::threadOperations.operations.size());
         EXPECT_EQ(2u, process::threadOperations.recency.size());
@@ -202,6 +201,50 @@ TEST(ParallelTransform, EachThreadKeepsABoundedNumberOfCopies) {
     // This thread keeps none of its own (its context served to create the
     // shared operations).
     EXPECT_EQ(0u, mine.operations.size());
+}
+
+// A thread going round more pairs than it keeps runs the others on the
+// shared operation (the same bits), keeping its own set, and copies a
+// missed pair only every copyEveryNthMissWhenFull-th miss.
+TEST(ParallelTransform, AtItsBoundRunsMissedPairsOnTheSharedOperation) {
+    useProjFixture();
+    CreatorFixture fixture;
+    const std::vector<CrsPair> pairs = makePairs(fixture.creator);
+    const std::vector<std::uint64_t> locked = transformAll(pairs);
+    const auto keyOf = [](const CrsPair& pair) {
+        return process::OperationKey{
+            projadapter::handleOf(static_cast<const Proj4Crs&>(*pair.source).getProjDef()),
+            projadapter::handleOf(static_cast<const Proj4Crs&>(*pair.target).getProjDef()), false};
+    };
+    const CrsPair& first = pairs[0];
+    const CrsPair& second = pairs[1];
+    const CrsPair& third = pairs[4]; // 2D, as the first two
+
+    const auto transform = [](const CrsPair& pair) {
+        double x = pair.east, y = pair.north;
+        pair.source->transformTo(pair.target.get(), x, y);
+        return x;
+    };
+    const double expected = transform(third);
+
+    process::projAdapterState->threadOperationCapacity = 2;
+    Proj4Transformer::setParallelTransformation(true);
+    std::thread([&] {
+        const process::ThreadOperations& mine = process::threadOperations;
+        transform(first);
+        transform(second);
+        for (std::size_t i = 1; i < process::copyEveryNthMissWhenFull; ++i) {
+            EXPECT_EQ(expected, transform(third));
+        }
+        EXPECT_EQ(1u, mine.operations.count(keyOf(first)));
+        EXPECT_EQ(1u, mine.operations.count(keyOf(second)));
+        EXPECT_EQ(0u, mine.operations.count(keyOf(third)));
+        EXPECT_EQ(expected, transform(third));
+        EXPECT_EQ(1u, mine.operations.count(keyOf(third)));
+        EXPECT_EQ(0u, mine.operations.count(keyOf(first))) << "the least recently used stays";
+        EXPECT_EQ(2u, mine.operations.size());
+        EXPECT_TRUE(transformAll(pairs) == locked);
+    }).join();
 }
 
 } // namespace
