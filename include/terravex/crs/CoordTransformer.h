@@ -104,10 +104,13 @@ public:
     /// on, every thread transforms with its own copy of each CRS pair's PROJ
     /// operation, cloned from the shared one on the thread's first use of the
     /// pair (the shared one made first where there is none: the PROJ lock is
-    /// taken for that moment), kept (at most 256 pairs per thread, the least
-    /// recently used dropped) and released when the thread exits; points
-    /// themselves take no lock. Results are the same as with the lock. Each thread's
-    /// operations cost memory: about 11 KiB per pair. May be switched at any
+    /// taken for that moment) and released when the thread exits; points
+    /// themselves take no lock. A thread keeps at most 256 pairs; further
+    /// pairs run on the shared operation under the lock, and every 1024th
+    /// such use copies the pair in place of the least recently used one.
+    /// Results are the same as with the lock. Each thread's operations cost
+    /// memory: about 4 KiB per pair of plain projections, more for pairs with
+    /// grids or PROJ's database operations (README). May be switched at any
     /// time; a transformation running meanwhile finishes in either mode.
     static void setParallelTransformation(bool on);
     /// Whether parallel transformation is on.
