@@ -1,6 +1,5 @@
 #include <terravex/crs/Proj4Crs.h>
 
-#include <condition_variable>
 #include <mutex>
 
 #include <terravex/errors/TransformationException.h>
@@ -137,9 +136,9 @@ namespace {
 
 // The definition of code from projDefCache, initialised by PROJ on first use
 // (null for code 0). A code is initialised by PROJ once even when several
-// threads ask for it together: the first marks it pending and asks PROJ
-// without holding the mutex, the others wait until it is settled. A code
-// PROJ refused is not remembered, so the next request asks PROJ again.
+// threads ask for it together: the first claims it and asks PROJ without
+// holding the mutex, the others wait until it is settled. A code PROJ
+// refused is not remembered, so the next request asks PROJ again.
 // @throws Misconfigured when PROJ cannot initialise it
 projadapter::DefinitionFacts* cachedDefinition(unsigned int code) {
     process::ProjDefCache& cache = process::projDefCache;
@@ -149,12 +148,10 @@ projadapter::DefinitionFacts* cachedDefinition(unsigned int code) {
         if (cached != cache.definitions.end()) {
             return cached->second;
         }
-        if (cache.pending.count(code) == 0) {
+        if (cache.creations.claimOrWait(code, guard)) {
             break;
         }
-        cache.settled.wait(guard);
     }
-    cache.pending.insert(code);
     guard.unlock();
 
     projadapter::DefinitionFacts* definition = nullptr;
@@ -163,24 +160,20 @@ projadapter::DefinitionFacts* cachedDefinition(unsigned int code) {
         definition = projadapter::createDefinition(code);
         error = definition == nullptr ? projadapter::lastErrorNumber() : 0;
     } catch (...) {
-        guard.lock();
-        cache.pending.erase(code);
-        guard.unlock();
-        cache.settled.notify_all();
+        cache.creations.settle(code);
         throw;
     }
-    guard.lock();
-    cache.pending.erase(code);
     if (definition != nullptr) {
+        guard.lock();
         try {
             cache.definitions.emplace(code, definition);
         } catch (...) {
             // Out of memory: the adapter keeps every definition it made, so
             // nothing leaks; this CRS still gets it, the next asks PROJ again.
         }
+        guard.unlock();
     }
-    guard.unlock();
-    cache.settled.notify_all();
+    cache.creations.settle(code);
 
     if (definition == nullptr) {
         throw Misconfigured("Failed to configure CRS " + ObHelpers::convertNumericToText(code) +

@@ -766,12 +766,7 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
             // that ends (stored, and its claim dropped, under projLock) ends
             // either before the look-up above or after this claim, so a pair
             // is never made twice nor stored twice.
-            std::unique_lock<std::mutex> creation(adapter.creationMutex);
-            if (!adapter.creating.insert(key).second) {
-                held.unlock();
-                adapter.created.wait(creation, [&] { return adapter.creating.count(key) == 0; });
-                creation.unlock();
-                held.lock();
+            if (!adapter.creations.claimOrWait(key, held)) {
                 continue; // made by the other thread, or failed there: look again
             }
         }
@@ -794,11 +789,7 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
             prepared.operation = nullptr;
             error = PROJ_ERR_OTHER;
         }
-        const auto settle = [&] {
-            const std::lock_guard<std::mutex> creation(adapter.creationMutex);
-            adapter.creating.erase(key);
-            adapter.created.notify_all();
-        };
+        const auto settle = [&] { adapter.creations.settle(key); };
         if (prepared.operation == nullptr) {
             if (refused) {
                 prepared.error = error;

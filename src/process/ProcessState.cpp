@@ -10,7 +10,7 @@
 namespace Terravex {
 namespace process {
 
-ProjDefCache projDefCache{{}, {{0u, nullptr}}, {}, {}};
+ProjDefCache projDefCache{{}, {{0u, nullptr}}, {}};
 Proj4Transformer* proj4TransformerInstance = new Proj4Transformer();
 AxisOrderTable axisOrderTable;
 ProjLock projLock;

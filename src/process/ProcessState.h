@@ -24,13 +24,13 @@
 //                                 shared operation contexts and their
 //                                 search-path versions, and the cloning of a
 //                                 shared operation into a thread's context;
-//                                 under it: creationMutex, searchPathMutex
+//                                 under it: creations' mutex, searchPathMutex
 //                                 (a shared context made or given a new
 //                                 search path).
-//   ProjAdapterState::creationMutex   the keys being created and their
-//                                 condition; taken under projLock when a key
-//                                 is claimed or settled, projLock let go
-//                                 before waiting on it; nothing under it.
+//   ProjAdapterState::creations   the keys being created (SingleFlight's
+//                                 mutex); taken under projLock when a key is
+//                                 claimed or settled, projLock let go before
+//                                 waiting on it; nothing under it.
 //   ProjAdapterState::filesReading    one reading of the directory's files at
 //                                 a time and their status when last read;
 //                                 under it: searchPathMutex,
@@ -42,16 +42,18 @@
 //                                 context; under it: searchPathMutex.
 //   ProjAdapterState::searchPathMutex  the search path, its version and the
 //                                 "epsg" file in use; nothing under it.
-//   projDefCache.mutex            the definitions by code, the pending codes
-//                                 and their condition; nothing under it (the
-//                                 definition is made outside it).
+//   projDefCache.mutex            the definitions by code; under it:
+//                                 projDefCache.creations (the codes being
+//                                 made), let go before waiting on it. The
+//                                 definition is made outside both.
 //   axisOrderTable.mutex          the axis-order map in use and its version;
 //                                 nothing under it.
 //   reportTextLock                the message handler's messages while a
 //                                 report text is composed; nothing under it.
 // So the order, where two are held at once: projDirectorySetUp before
 // filesReading; projLock, filesReading, definitionsMutex and databaseCrsMutex
-// before searchPathMutex; projLock before creationMutex; filesReading and
+// before searchPathMutex; projLock before ProjAdapterState::creations;
+// projDefCache.mutex before projDefCache.creations; filesReading and
 // projDirectorySetUp before axisOrderTable.mutex. No path holds two of
 // projLock, filesReading, definitionsMutex, databaseCrsMutex and
 // projDefCache.mutex at once. Without a lock: a thread's own operations
@@ -61,20 +63,18 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "crs/EpsgFile.h"
 #include "process/ProjLock.h"
+#include "process/SingleFlight.h"
 
 // PROJ's object and context types (PJ and PJ_CONTEXT in proj.h), which only
 // the PROJ adapter uses.
@@ -99,9 +99,8 @@ struct ProjDefCache {
     std::mutex mutex;
     std::map<unsigned int, projadapter::DefinitionFacts*> definitions;
     // Codes some thread is initialising right now; a thread asking for one of
-    // them waits on settled instead of asking PROJ a second time.
-    std::set<unsigned int> pending;
-    std::condition_variable settled;
+    // them waits for it instead of asking PROJ a second time.
+    SingleFlight<unsigned int> creations;
 };
 
 extern ProjDefCache projDefCache;
@@ -258,12 +257,9 @@ struct ProjAdapterState : OperationCache {
     std::atomic<std::size_t> operationCreations{0};
 
     // The keys whose shared operation some thread is creating right now,
-    // without projLock; a thread that needs one of them waits on created.
-    // A key is added and removed only by a holder of projLock (taken first,
-    // creationMutex second).
-    std::mutex creationMutex;
-    std::unordered_set<OperationKey, OperationKeyHash> creating;
-    std::condition_variable created;
+    // without projLock; a thread that needs one of them waits for it. A key
+    // is claimed and settled only by a holder of projLock.
+    SingleFlight<OperationKey, OperationKeyHash> creations;
 };
 extern ProjAdapterState* const projAdapterState;
 

@@ -152,11 +152,8 @@ TEST(CrsConcurrency, ACodeBeingInitialisedHoldsUpOnlyThatCode) {
     useProjFixture();
     CreatorFixture fixture;
     const unsigned int slowCode = 25832;
-    {
-        // Stands for a thread inside PROJ with slowCode.
-        std::lock_guard<std::mutex> guard(process::projDefCache.mutex);
-        process::projDefCache.pending.insert(slowCode);
-    }
+    // Stands for a thread inside PROJ with slowCode.
+    ASSERT_TRUE(process::projDefCache.creations.tryClaim(slowCode));
     std::thread other([&] { delete fixture.creator.createFromCode(31467, 0, false); });
     other.join();
 
@@ -169,13 +166,9 @@ TEST(CrsConcurrency, ACodeBeingInitialisedHoldsUpOnlyThatCode) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(created.load()) << "a pending code was initialised a second time";
-    {
-        std::lock_guard<std::mutex> guard(process::projDefCache.mutex);
-        process::projDefCache.pending.erase(slowCode);
-    }
     // The pending initialisation failed (nothing was stored): the waiter asks
     // PROJ itself.
-    process::projDefCache.settled.notify_all();
+    process::projDefCache.creations.settle(slowCode);
     waiter.join();
     EXPECT_TRUE(created.load());
     const std::unique_ptr<AbstractCrs> again(fixture.creator.createFromCode(slowCode, 0, false));
@@ -196,11 +189,8 @@ TEST(CrsConcurrency, APairBeingCreatedHoldsUpOnlyThatPair) {
     const projadapter::DefinitionFacts* utmDefinition =
         projadapter::handleOf(static_cast<const Proj4Crs&>(*utm).getProjDef());
     process::ProjAdapterState& adapter = *process::projAdapterState;
-    {
-        // Stands for a thread inside PROJ creating 4326 -> 25832.
-        std::lock_guard<std::mutex> guard(adapter.creationMutex);
-        adapter.creating.insert({wgsDefinition, utmDefinition});
-    }
+    // Stands for a thread inside PROJ creating 4326 -> 25832.
+    ASSERT_TRUE(adapter.creations.tryClaim({wgsDefinition, utmDefinition}));
     std::thread other([&] {
         double x = 9, y = 50;
         wgs->transformTo(gk.get(), x, y);
@@ -216,13 +206,9 @@ TEST(CrsConcurrency, APairBeingCreatedHoldsUpOnlyThatPair) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(transformed.load()) << "a pair being created was created a second time";
-    {
-        std::lock_guard<std::mutex> guard(adapter.creationMutex);
-        adapter.creating.erase({wgsDefinition, utmDefinition});
-    }
     // The other creation failed (nothing was stored): the waiter creates the
     // operation itself.
-    adapter.created.notify_all();
+    adapter.creations.settle({wgsDefinition, utmDefinition});
     waiter.join();
     EXPECT_TRUE(transformed.load());
     EXPECT_NEAR(500000.0, x, 1e-6);
