@@ -1192,16 +1192,21 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
     const process::PreparedOperation* prepared = nullptr;
     PJ_CONTEXT* context = nullptr;
     int error = 0;
+    // Point i of a batch; true when it failed.
+    const auto runAt = [&](std::size_t i) {
+        const std::size_t at = i * stride;
+        errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
+                                    WithZ ? &z[at] : nullptr);
+        return errors[i] != 0;
+    };
     if (process::parallelTransformation.load(std::memory_order_relaxed) &&
         ((prepared = ownOperation(ownOperations(), key, error, context)) != nullptr ||
          error != 0)) {
         if (prepared != nullptr) {
             noteNoop(key, *prepared);
         }
-        for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-            errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
-                                        WithZ ? &z[at] : nullptr);
-            failed += errors[i] != 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            failed += runAt(i);
         }
         return failed;
     }
@@ -1229,10 +1234,8 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
     if (prepared != nullptr) {
         noteNoop(key, *prepared);
     }
-    for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-        errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
-                                    WithZ ? &z[at] : nullptr);
-        failed += errors[i] != 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        failed += runAt(i);
         if (i + 1 == count) {
             break;
         }
