@@ -1171,88 +1171,118 @@ runPoint(const frame::PointFrame& frame, const process::PreparedOperation* prepa
     return frame::runPoint<WithZ>(frame, step, x, y, z);
 }
 
-// The points of transformPoints, 2D or 3D (WithZ).
+// The steps of points [begin, end), whose frame halves before the step
+// are in points (from points[0]): PROJ's step on each point whose error is
+// still 0, with prepared (null: the step fails with error) in context.
+inline void stepPoints(const process::PreparedOperation* prepared, PJ_CONTEXT* context, int error,
+                       Angles angles, bool withZ, std::size_t begin, std::size_t end,
+                       double (*points)[3], int* errors) {
+    for (std::size_t i = begin; i < end; ++i) {
+        if (errors[i] == 0) {
+            double* const point = points[i - begin];
+            errors[i] = prepared != nullptr ? transformPoint(*prepared, context, angles, point[0],
+                                                             point[1], withZ ? &point[2] : nullptr)
+                                            : error;
+        }
+    }
+}
+
+// A single point of transformPoints: the steps of runPoints for one point,
+// without its chunk's arrays (which cost a single point some 10 ns).
 template <bool WithZ>
-[[gnu::always_inline]] inline std::size_t
-runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
-          const DefinitionFacts* target, Angles angles, std::size_t count, double* x, double* y,
-          double* z, std::size_t stride, int* errors) {
-    std::size_t failed = 0;
+[[gnu::always_inline]] inline int
+runOne(const frame::PointFrame& frame, const DefinitionFacts* source, const DefinitionFacts* target,
+       Angles angles, double& x, double& y, double* z) {
     if (angles == Angles::degrees && !isDatabaseHandle(source) &&
         definitionAt(source).noopTarget[WithZ].load(std::memory_order_relaxed) == target) {
         const auto none = [](double&, double&, double*) { return 0; };
-        for (std::size_t i = 0, at = 0; i < count; ++i, at += stride) {
-            errors[i] = frame::runPoint<WithZ>(frame, none, x[at], y[at], WithZ ? &z[at] : nullptr);
-            failed += errors[i] != 0;
-        }
-        return failed;
+        return frame::runPoint<WithZ>(frame, none, x, y, z);
     }
-
     const process::OperationKey key{source, target, WithZ};
     const process::PreparedOperation* prepared = nullptr;
     PJ_CONTEXT* context = nullptr;
     int error = 0;
-    // Point i of a batch; true when it failed.
-    const auto runAt = [&](std::size_t i) {
-        const std::size_t at = i * stride;
-        errors[i] = runPoint<WithZ>(frame, prepared, context, error, angles, x[at], y[at],
-                                    WithZ ? &z[at] : nullptr);
-        return errors[i] != 0;
-    };
     if (process::parallelTransformation.load(std::memory_order_relaxed) &&
         ((prepared = ownOperation(ownOperations(), key, error, context)) != nullptr ||
          error != 0)) {
         if (prepared != nullptr) {
             noteNoop(key, *prepared);
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            failed += runAt(i);
-        }
-        return failed;
+        return runPoint<WithZ>(frame, prepared, context, error, angles, x, y, z);
     }
+    double point[3];
+    error = frame::beforeStep<WithZ>(frame, x, y, z, point);
+    if (error == 0) {
+        std::unique_lock<process::ProjLock> held(process::projLock);
+        prepared = sharedOperation(key, held, error, context);
+        if (prepared != nullptr) {
+            noteNoop(key, *prepared);
+            error = transformPoint(*prepared, context, angles, point[0], point[1],
+                                   WithZ ? &point[2] : nullptr);
+        }
+    }
+    return error != 0 ? error : frame::afterStep<WithZ>(frame, point, x, y, z);
+}
 
+// The points of transformPoints, 2D or 3D (WithZ), maxArrayCount at a time:
+// the frame's half before the step for each point of a chunk, PROJ's steps
+// (under the PROJ lock in the shared mode, which a chunk takes once), then
+// the half after the step. So the lock is held for PROJ's work alone.
+template <bool WithZ>
+[[gnu::noinline]] std::size_t
+runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
+          const DefinitionFacts* target, Angles angles, std::size_t count, double* x, double* y,
+          double* z, std::size_t stride, int* errors) {
+    const process::OperationKey key{source, target, WithZ};
+    const bool noop =
+        angles == Angles::degrees && !isDatabaseHandle(source) &&
+        definitionAt(source).noopTarget[WithZ].load(std::memory_order_relaxed) == target;
+    const process::PreparedOperation* prepared = nullptr;
+    PJ_CONTEXT* context = nullptr;
+    int error = 0;
+    // In parallel mode the thread's own operation, found once; none (and
+    // error 0) sends the pair to the shared one.
+    const bool own =
+        !noop && process::parallelTransformation.load(std::memory_order_relaxed) &&
+        ((prepared = ownOperation(ownOperations(), key, error, context)) != nullptr || error != 0);
+    if (own && prepared != nullptr) {
+        noteNoop(key, *prepared);
+    }
     process::ProjLock& lock = process::projLock;
-    if (count == 1) {
-        // A single point holds the lock for PROJ's step alone.
-        double point[3];
-        error = frame::beforeStep<WithZ>(frame, *x, *y, z, point);
-        if (error == 0) {
-            std::unique_lock<process::ProjLock> held(lock);
+    std::size_t failed = 0;
+    double points[maxArrayCount][3];
+    for (std::size_t begin = 0; begin < count; begin += maxArrayCount) {
+        const std::size_t end = std::min(count, begin + maxArrayCount);
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            errors[i] = frame::beforeStep<WithZ>(frame, x[at], y[at], WithZ ? &z[at] : nullptr,
+                                                 points[i - begin]);
+        }
+        if (own) {
+            stepPoints(prepared, context, error, angles, WithZ, begin, end, points, errors);
+        } else if (!noop) {
+            // Between two points of the chunk the lock goes to a waiting
+            // single point; without it for a moment, the operation may have
+            // been dropped and is looked up again.
+            lock.lockForBatch();
+            std::unique_lock<process::ProjLock> held(lock, std::adopt_lock);
             prepared = sharedOperation(key, held, error, context);
             if (prepared != nullptr) {
                 noteNoop(key, *prepared);
-                error = transformPoint(*prepared, context, angles, point[0], point[1],
-                                       WithZ ? &point[2] : nullptr);
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                stepPoints(prepared, context, error, angles, WithZ, i, i + 1, points + (i - begin),
+                           errors);
+                if (i + 1 < end && lock.letWaitingPointIn()) {
+                    prepared = sharedOperation(key, held, error, context);
+                }
             }
         }
-        errors[0] = error != 0 ? error : frame::afterStep<WithZ>(frame, point, *x, *y, z);
-        return errors[0] != 0;
-    }
-    lock.lockForBatch();
-    std::unique_lock<process::ProjLock> held(lock, std::adopt_lock);
-    prepared = sharedOperation(key, held, error, context);
-    if (prepared != nullptr) {
-        noteNoop(key, *prepared);
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        failed += runAt(i);
-        if (i + 1 == count) {
-            break;
-        }
-        // Between two chunks the lock goes to whoever waits for it; between
-        // two points, to a waiting single point. Without the lock for a
-        // moment, the operation may have been dropped.
-        bool letGo = false;
-        if ((i + 1) % maxArrayCount == 0) {
-            held.unlock();
-            lock.lockForBatch();
-            held = std::unique_lock<process::ProjLock>(lock, std::adopt_lock);
-            letGo = true;
-        } else {
-            letGo = lock.letWaitingPointIn();
-        }
-        if (letGo) {
-            prepared = sharedOperation(key, held, error, context);
+        for (std::size_t i = begin, at = begin * stride; i < end; ++i, at += stride) {
+            if (errors[i] == 0) {
+                errors[i] = frame::afterStep<WithZ>(frame, points[i - begin], x[at], y[at],
+                                                    WithZ ? &z[at] : nullptr);
+            }
+            failed += errors[i] != 0;
         }
     }
     return failed;
@@ -1263,6 +1293,13 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
 std::size_t transformPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
                             const DefinitionFacts* target, Angles angles, std::size_t count,
                             double* x, double* y, double* z, std::size_t stride, int* errors) {
+    // A single point needs none of a chunk's arrays (6 KiB of stack set up
+    // on every call cost it some 8 ns).
+    if (count == 1) {
+        *errors = z != nullptr ? runOne<true>(frame, source, target, angles, *x, *y, z)
+                               : runOne<false>(frame, source, target, angles, *x, *y, nullptr);
+        return *errors != 0;
+    }
     return z != nullptr
                ? runPoints<true>(frame, source, target, angles, count, x, y, z, stride, errors)
                : runPoints<false>(frame, source, target, angles, count, x, y, z, stride, errors);
