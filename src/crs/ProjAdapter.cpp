@@ -856,8 +856,11 @@ bool cloneShared(process::OperationKey key, PJ_CONTEXT* own, process::PreparedOp
     copy.operation = proj_clone(own, shared->operation);
     copy.context = own;
     if (copy.operation == nullptr) {
-        error = PROJ_ERR_OTHER;
-        return false;
+        // An operation PROJ cannot clone is made anew, as the shared one was.
+        held.unlock();
+        copy = createOperation(own, key, error);
+        copy.context = own;
+        return copy.operation != nullptr;
     }
     return true;
 }
