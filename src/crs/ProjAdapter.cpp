@@ -101,7 +101,11 @@ struct PlacesOfProj {
 const PlacesOfProj& placesOfProj() {
     static const PlacesOfProj places = [] {
         PlacesOfProj found;
-        PJ_CONTEXT* context = proj_context_create();
+        PJ_CONTEXT* context = nullptr;
+        {
+            const std::lock_guard<std::mutex> creating(state().contextCreation);
+            context = proj_context_create();
+        }
         if (context == nullptr) {
             return found;
         }
@@ -153,18 +157,26 @@ void applySearchPath(PJ_CONTEXT* context, const process::ProjAdapterState& adapt
 // is set, except for a database context (for PROJ's database CRSs and their
 // operations), which gets PROJ's own database.
 PJ_CONTEXT* createContext(unsigned int* searchPathVersion = nullptr, bool database = false) {
-    PJ_CONTEXT* context = proj_context_create();
-    if (context == nullptr) {
-        return nullptr;
+    process::ProjAdapterState& adapter = state();
+    const std::string& databasePath = placesOfProj().database;
+    PJ_CONTEXT* context = nullptr;
+    {
+        // PROJ 9.1 copies a new context from its default one while giving
+        // another context a database reads what that copy reads (a data race
+        // under ThreadSanitizer): the two run one at a time.
+        const std::lock_guard<std::mutex> creating(adapter.contextCreation);
+        context = proj_context_create();
+        if (context == nullptr) {
+            return nullptr;
+        }
+        if (database && !databasePath.empty()) {
+            proj_context_set_database_path(context, databasePath.c_str(), nullptr, nullptr);
+        }
     }
     proj_log_func(context, nullptr, discardLog);
     proj_log_level(context, PJ_LOG_NONE);
     proj_context_use_proj4_init_rules(context, 1);
     proj_context_set_enable_network(context, 0);
-    if (database && !placesOfProj().database.empty()) {
-        proj_context_set_database_path(context, placesOfProj().database.c_str(), nullptr, nullptr);
-    }
-    process::ProjAdapterState& adapter = state();
     std::lock_guard<std::mutex> guard(adapter.searchPathMutex);
     if (adapter.searchPathSet || database) {
         applySearchPath(context, adapter, database);
@@ -1015,7 +1027,11 @@ std::string errorText(int errorNumber) {
     }
     // PROJ writes texts for numbers it does not know into the context, so a
     // context of this call's own is used.
-    PJ_CONTEXT* context = proj_context_create();
+    PJ_CONTEXT* context = nullptr;
+    {
+        const std::lock_guard<std::mutex> creating(state().contextCreation);
+        context = proj_context_create();
+    }
     if (context == nullptr) {
         return "Unknown error (code " + std::to_string(errorNumber) + ")";
     }

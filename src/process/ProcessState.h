@@ -42,6 +42,10 @@
 //                                 context; under it: searchPathMutex.
 //   ProjAdapterState::searchPathMutex  the search path, its version and the
 //                                 "epsg" file in use; nothing under it.
+//   ProjAdapterState::contextCreation  PROJ making a context and giving it
+//                                 its database; taken under projLock,
+//                                 definitionsMutex and databaseCrsMutex (a
+//                                 context made there); nothing under it.
 //   projDefCache.mutex            the definitions by code; under it:
 //                                 projDefCache.creations (the codes being
 //                                 made), let go before waiting on it. The
@@ -252,6 +256,10 @@ struct ProjAdapterState : OperationCache {
     std::mutex databaseCrsMutex;
     std::unordered_map<std::string, projadapter::DefinitionFacts*> databaseCrss;
     pj_ctx* databaseCrsContext = nullptr;
+
+    // Held while PROJ makes a context (and gives it a database), which PROJ
+    // 9.1 cannot do on two threads at once without a data race.
+    std::mutex contextCreation;
 
     // Operations created (or tried) so far, failures included.
     std::atomic<std::size_t> operationCreations{0};
