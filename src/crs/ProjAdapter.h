@@ -148,9 +148,10 @@ const DefinitionFacts* databaseCrs(unsigned int code, unsigned int vertical);
 // With parallel transformation each thread runs its own copy of the
 // operation, without the PROJ lock: cloned from the shared one on the
 // thread's first use of the pair (the shared one made first where there is
-// none) and kept until the thread exits (at most 256 pairs per thread, the
-// least recently used dropped first); results equal those of the shared
-// operation.
+// none) and kept until the thread exits. A thread keeps at most 256 pairs;
+// a pair it does not have then runs on the shared operation, and only every
+// process::copyEveryNthMissWhenFull-th such point copies it in place of the
+// least recently used. Results equal those of the shared operation.
 // Throws std::bad_alloc only (a creation that cannot be remembered).
 std::size_t transformPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
                             const DefinitionFacts* target, Angles angles, std::size_t count,
