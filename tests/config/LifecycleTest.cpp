@@ -54,63 +54,57 @@ TEST_F(ConfigLifecycle, InitWithoutRecordsInitialisesOnlyTheCreator) {
     EXPECT_EQ(nullptr, config->getFromCodeCache("4326", false));
 }
 
-// The property switches the process-wide mode at init; unset, the mode
-// stays as the host set it; another value fails before anything is set up.
-TEST_F(ConfigLifecycle, ParallelTransformationPropertySwitchesTheModeAtInit) {
+// Each mode property switches its process-wide mode at init; unset, the
+// mode stays as the host set it; another value (spelling and case count)
+// fails before anything is set up, naming the property.
+TEST_F(ConfigLifecycle, ModePropertiesSwitchTheModeAtInit) {
+    using Transformer = Terravex::Proj4Transformer;
+    struct Mode {
+        const char* property;
+        void (*set)(bool);
+        bool (*get)();
+    };
+    static const Mode parallel{"ParallelTransformation", &Transformer::setParallelTransformation,
+                               &Transformer::isParallelTransformation};
+    static const Mode database{"TransformationSource", &Transformer::setDatabaseTransformation,
+                               &Transformer::isDatabaseTransformation};
     static const struct {
+        const Mode& mode;
         const char* value;
         bool before;
         bool after;
         bool fails;
+        bool namesProperty; // the failure's message names the property
     } cases[] = {
-        {"true", false, true, false}, {"false", true, false, false}, {"", true, true, false},
-        {"", false, false, false},    {"yes", false, false, true},   {"TRUE", true, true, true},
+        {parallel, "true", false, true, false, false},
+        {parallel, "false", true, false, false, false},
+        {parallel, "", true, true, false, false},
+        {parallel, "", false, false, false, false},
+        {parallel, "yes", false, false, true, false},
+        {parallel, "TRUE", true, true, true, false},
+        {database, "database", false, true, false, false},
+        {database, "definitions", true, false, false, false},
+        {database, "", true, true, false, false},
+        {database, "Database", false, false, true, true},
+        {database, "db", true, true, true, true},
+        {database, " database", false, false, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("[") + c.value + "]");
-        Terravex::Proj4Transformer::setParallelTransformation(c.before);
+        SCOPED_TRACE(std::string(c.mode.property) + " [" + c.value + "]");
+        c.mode.set(c.before);
         FakeConfig fake;
         if (*c.value != '\0') {
-            fake.config->setConfigProperty("ParallelTransformation", c.value);
+            fake.config->setConfigProperty(c.mode.property, c.value);
         }
         const std::string message = misconfiguredMessage([&] { fake.config->init(); });
         EXPECT_EQ(c.fails, !message.empty()) << message;
-        EXPECT_EQ(c.fails ? 0 : 1, fake.creator->initCalls);
-        EXPECT_EQ(c.after, Terravex::Proj4Transformer::isParallelTransformation());
-    }
-    Terravex::Proj4Transformer::setParallelTransformation(false);
-}
-
-// Where transformations come from: the two values switch the process-wide
-// mode at init; another value (spelling and case count) fails before
-// anything is set up, naming the property.
-TEST_F(ConfigLifecycle, TransformationSourcePropertySwitchesTheModeAtInit) {
-    static const struct {
-        const char* value;
-        bool before;
-        bool after;
-        bool fails;
-    } cases[] = {
-        {"database", false, true, false}, {"definitions", true, false, false},
-        {"", true, true, false},          {"Database", false, false, true},
-        {"db", true, true, true},         {" database", false, false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("[") + c.value + "]");
-        Terravex::Proj4Transformer::setDatabaseTransformation(c.before);
-        FakeConfig fake;
-        if (*c.value != '\0') {
-            fake.config->setConfigProperty("TransformationSource", c.value);
-        }
-        const std::string message = misconfiguredMessage([&] { fake.config->init(); });
-        EXPECT_EQ(c.fails, !message.empty()) << message;
-        if (c.fails) {
-            EXPECT_NE(std::string::npos, message.find("TransformationSource")) << message;
+        if (c.namesProperty) {
+            EXPECT_NE(std::string::npos, message.find(c.mode.property)) << message;
         }
         EXPECT_EQ(c.fails ? 0 : 1, fake.creator->initCalls);
-        EXPECT_EQ(c.after, Terravex::Proj4Transformer::isDatabaseTransformation());
+        EXPECT_EQ(c.after, c.mode.get());
+        c.mode.set(false);
     }
-    Terravex::Proj4Transformer::setDatabaseTransformation(false);
 }
 
 TEST_F(ConfigLifecycle, EveryInitInitialisesTheCreator) {
