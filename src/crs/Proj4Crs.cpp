@@ -1,14 +1,11 @@
 #include <terravex/crs/Proj4Crs.h>
 
-#include <mutex>
-
 #include <terravex/errors/TransformationException.h>
 #include <terravex/obhelpers/Conversion.h>
 #include <terravex/projenv/AxisOrder.h>
 
 #include "crs/NoHorizontalPart.h"
 #include "crs/ProjAdapter.h"
-#include "process/ProcessState.h"
 
 namespace Terravex {
 
@@ -132,64 +129,18 @@ void Proj4Crs::setCustomProperties(unsigned int primary, unsigned int secondary,
     secCompoundScaleFactor = secondaryFactor;
 }
 
-namespace {
-
-// The definition of code from projDefCache, initialised by PROJ on first use
-// (null for code 0). A code is initialised by PROJ once even when several
-// threads ask for it together: the first claims it and asks PROJ without
-// holding the mutex, the others wait until it is settled. A code PROJ
-// refused is not remembered, so the next request asks PROJ again.
-// @throws Misconfigured when PROJ cannot initialise it
-projadapter::DefinitionFacts* cachedDefinition(unsigned int code) {
-    process::ProjDefCache& cache = process::projDefCache;
-    std::unique_lock<std::mutex> guard(cache.mutex);
-    for (;;) {
-        const auto cached = cache.definitions.find(code);
-        if (cached != cache.definitions.end()) {
-            return cached->second;
-        }
-        if (cache.creations.claimOrWait(code, guard)) {
-            break;
-        }
-    }
-    guard.unlock();
-
-    projadapter::DefinitionFacts* definition = nullptr;
-    int error = 0;
-    try {
-        definition = projadapter::createDefinition(code);
-        error = definition == nullptr ? projadapter::lastErrorNumber() : 0;
-    } catch (...) {
-        cache.creations.settle(code);
-        throw;
-    }
-    if (definition != nullptr) {
-        guard.lock();
-        try {
-            cache.definitions.emplace(code, definition);
-        } catch (...) {
-            // Out of memory: the adapter keeps every definition it made, so
-            // nothing leaks; this CRS still gets it, the next asks PROJ again.
-        }
-        guard.unlock();
-    }
-    cache.creations.settle(code);
-
-    if (definition == nullptr) {
-        throw Misconfigured("Failed to configure CRS " + ObHelpers::convertNumericToText(code) +
+void Proj4Crs::initProj4() {
+    projDef = nullptr;
+    projadapter::DefinitionFacts* const definition = projadapter::definitionOf(primaryCode);
+    if (definition == nullptr && primaryCode != 0) {
+        const int error = projadapter::lastErrorNumber();
+        throw Misconfigured("Failed to configure CRS " +
+                            ObHelpers::convertNumericToText(primaryCode) +
                             ". Internal proj4 error message: " + projadapter::errorText(error) +
                             " (code " + ObHelpers::convertNumericToText(error) +
                             "). Please ensure that the CRS is defined properly in the proj4 "
                             "configuration for Orbelin.");
     }
-    return definition;
-}
-
-} // namespace
-
-void Proj4Crs::initProj4() {
-    projDef = nullptr;
-    projadapter::DefinitionFacts* const definition = cachedDefinition(primaryCode);
     // A height system has no plane coordinates to transform: it serves only
     // as the second member of a compound CRS, which gives PROJ the first.
     // Its definition stays cached, so a refusal costs no PROJ call.

@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -768,64 +769,56 @@ const process::PreparedOperation* newSharedOperation(process::OperationKey key,
                                                      int& error, PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     const bool database = isDatabaseHandle(key.source);
-    for (;;) {
-        if (const process::PreparedOperation* prepared = cached(adapter, key)) {
-            context = prepared->context;
-            return usable(prepared, error);
-        }
-        {
-            // The key is claimed while projLock is still held: a creation
-            // that ends (stored, and its claim dropped, under projLock) ends
-            // either before the look-up above or after this claim, so a pair
-            // is never made twice nor stored twice.
-            if (!adapter.creations.claimOrWait(key, held)) {
-                continue; // made by the other thread, or failed there: look again
-            }
-        }
-        held.unlock();
-        PJ_CONTEXT* own = threadContext(database);
+    struct Made {
         process::PreparedOperation prepared{nullptr, false, false};
-        // Only a creation PROJ refused is kept as a failure; one that could
+        // PROJ refused the pair (kept as a failure); a creation that could
         // not be tried (no context) is tried again.
         bool refused = false;
-        if (own != nullptr) {
-            prepared = createOperation(own, key, error);
-            refused = prepared.operation == nullptr;
+    };
+    const auto make = [&] {
+        Made made;
+        if (PJ_CONTEXT* own = threadContext(database)) {
+            made.prepared = createOperation(own, key, error);
+            made.refused = made.prepared.operation == nullptr;
         } else {
             error = PROJ_ERR_OTHER;
         }
-        held.lock();
+        return made;
+    };
+    // Stored under projLock: the operation moves into the shared context.
+    const auto store = [&](Made made) -> const process::PreparedOperation* {
+        process::PreparedOperation& prepared = made.prepared;
         PJ_CONTEXT* shared = prepared.operation != nullptr ? operationContext(database) : nullptr;
         if (prepared.operation != nullptr && shared == nullptr) {
             proj_destroy(prepared.operation);
             prepared.operation = nullptr;
+            made.refused = false;
             error = PROJ_ERR_OTHER;
         }
-        const auto settle = [&] { adapter.creations.settle(key); };
         if (prepared.operation == nullptr) {
-            if (refused) {
-                prepared.error = error;
-                try {
-                    insertBounded(adapter, adapter.operationCapacity, key, prepared);
-                } catch (...) {
-                    // Out of memory: the failure is simply not remembered.
-                }
+            if (!made.refused) {
+                return nullptr;
             }
-            settle();
-            return nullptr;
+            prepared.error = error;
+            try {
+                insertBounded(adapter, adapter.operationCapacity, key, prepared);
+            } catch (...) {
+                return nullptr; // out of memory: the failure is simply not remembered
+            }
+            return adapter.lastOperation;
         }
         proj_assign_context(prepared.operation, shared);
         prepared.context = shared;
-        try {
-            insertBounded(adapter, adapter.operationCapacity, key, prepared);
-        } catch (...) {
-            settle();
-            throw;
-        }
-        settle();
-        context = shared;
+        insertBounded(adapter, adapter.operationCapacity, key, prepared);
         return adapter.lastOperation;
+    };
+    const process::PreparedOperation* entry = adapter.creations.findOrMake(
+        key, held, [&] { return cached(adapter, key); }, make, store);
+    if (entry == nullptr) {
+        return nullptr;
     }
+    context = entry->context;
+    return usable(entry, error);
 }
 
 // The shared operation for the key, and its context; null and error set
@@ -1163,6 +1156,31 @@ DefinitionFacts* createDefinition(unsigned int code) {
     }
     definition.release();
     return facts;
+}
+
+DefinitionFacts* definitionOf(unsigned int code) {
+    process::ProjDefCache& cache = process::projDefCache;
+    std::unique_lock<std::mutex> held(cache.mutex);
+    using Found = std::optional<DefinitionFacts*>;
+    const auto find = [&]() -> Found {
+        const auto cached = cache.definitions.find(code);
+        return cached != cache.definitions.end() ? Found(cached->second) : std::nullopt;
+    };
+    const auto store = [&](DefinitionFacts* made) -> Found {
+        if (made != nullptr) {
+            try {
+                cache.definitions.emplace(code, made);
+            } catch (...) {
+                // Out of memory: the adapter keeps every definition it made,
+                // so nothing leaks; this caller still gets it, the next one
+                // asks PROJ again.
+            }
+        }
+        return made;
+    };
+    const Found found = cache.creations.findOrMake(
+        code, held, find, [code] { return createDefinition(code); }, store);
+    return *found;
 }
 
 namespace {

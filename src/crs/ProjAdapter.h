@@ -51,6 +51,16 @@ std::string errorText(int errorNumber);
 struct DefinitionFacts;
 DefinitionFacts* createDefinition(unsigned int code);
 
+// The definition of EPSG code as createDefinition makes it, made on the
+// code's first use and kept in process::projDefCache; null for code 0, which
+// has none. A code is made once even when several threads ask for it
+// together (the others wait for that code alone, not for other codes), and
+// PROJ reads it without the cache's lock held, so that a slow code (one
+// missing from the "epsg" file) holds up no other. A code PROJ refused is
+// not kept: the next request asks PROJ again. Returns null on failure and
+// sets the last error number (never 0 then).
+DefinitionFacts* definitionOf(unsigned int code);
+
 // The part of a definition that is read without a call into the adapter:
 // every definition createDefinition and every CRS databaseCrs hands out
 // points to one of these (the adapter's own types derive from it). A CRS

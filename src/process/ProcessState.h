@@ -95,10 +95,11 @@ struct DefinitionFacts;
 
 namespace process {
 
-// PROJ definitions by EPSG primary code. Definitions are never replaced,
-// removed or released. The mutex guards the map and the pending set; PROJ
-// initialises a code outside it, so that a slow code (one missing from the
-// "epsg" file makes PROJ read the whole file) holds up no other code.
+// PROJ definitions by EPSG primary code, read and written by the PROJ
+// adapter alone (projadapter::definitionOf). Definitions are never replaced,
+// removed or released. The mutex guards the map; PROJ initialises a code
+// outside it, so that a slow code (one missing from the "epsg" file makes
+// PROJ read the whole file) holds up no other code.
 struct ProjDefCache {
     std::mutex mutex;
     std::map<unsigned int, projadapter::DefinitionFacts*> definitions;

@@ -33,6 +33,38 @@ public:
         return false;
     }
 
+    // What find gives for key, or else what make makes of it, stored by
+    // store: the one protocol of every creation the library keeps. find and
+    // store run with held (the lock on what the made keys are stored in)
+    // held, make without it; a thread that finds key being made waits for
+    // it and looks again. find gives something that tests false for "not
+    // there" (a pointer, an optional); store takes what make gave and gives
+    // what the call returns. The claim ends (on a throw too) before held is
+    // let go after store, so that a looker either finds what was stored or
+    // claims key itself. What find, make or store throws goes through;
+    // held is held again then only if it was when the throw came.
+    template <class Lock, class Find, class Make, class Store>
+    auto findOrMake(const Key& key, Lock& held, const Find& find, const Make& make,
+                    const Store& store) -> decltype(find()) {
+        for (;;) {
+            if (auto found = find()) {
+                return found;
+            }
+            if (claimOrWait(key, held)) {
+                break;
+            }
+        }
+        struct Settling {
+            SingleFlight& flight;
+            const Key& key;
+            ~Settling() { flight.settle(key); }
+        } settling{*this, key};
+        held.unlock();
+        auto made = make();
+        held.lock();
+        return store(std::move(made));
+    }
+
     // Claims key without waiting: true when no thread had it.
     bool tryClaim(const Key& key) {
         const std::lock_guard<std::mutex> guard(mutex);

@@ -175,6 +175,55 @@ TEST(CrsConcurrency, ACodeBeingInitialisedHoldsUpOnlyThatCode) {
     EXPECT_EQ(waiterDefinition, static_cast<const Proj4Crs&>(*again).getProjDef());
 }
 
+// A making that throws ends its claim, so the threads waiting for the key
+// (and any later caller) make it themselves instead of waiting for ever;
+// a making that succeeds is what every waiter gets.
+TEST(SingleFlightConcurrency, AThrowingMakingLeavesTheKeyToTheNextAndWaitersGetWhatIsStored) {
+    process::SingleFlight<int> flight;
+    std::mutex mutex;
+    std::map<int, int> stored;
+    const auto find = [&]() -> const int* {
+        const auto found = stored.find(1);
+        return found != stored.end() ? &found->second : nullptr;
+    };
+    const auto store = [&](int made) -> const int* { return &(stored[1] = made); };
+    std::unique_lock<std::mutex> held(mutex);
+    EXPECT_THROW(flight.findOrMake(
+                     1, held, find, []() -> int { throw std::runtime_error("no memory"); }, store),
+                 std::runtime_error);
+    EXPECT_FALSE(held.owns_lock());
+    EXPECT_TRUE(flight.tryClaim(1)) << "the claim outlived the throw";
+    flight.settle(1);
+
+    held.lock();
+    std::atomic<int> makings{0};
+    std::atomic<bool> waiting{false};
+    std::thread waiter;
+    const int* made = flight.findOrMake(
+        1, held, find,
+        [&] {
+            ++makings;
+            // The waiter starts while the key is being made and must wait.
+            waiter = std::thread([&] {
+                std::unique_lock<std::mutex> own(mutex);
+                waiting = true;
+                const int* got = flight.findOrMake(
+                    1, own, find, [&] { return ++makings, 0; }, store);
+                EXPECT_EQ(42, *got);
+            });
+            while (!waiting) {
+                std::this_thread::yield();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return 42;
+        },
+        store);
+    held.unlock();
+    waiter.join();
+    EXPECT_EQ(42, *made);
+    EXPECT_EQ(1, makings.load());
+}
+
 // An operation is created without the PROJ lock, once per pair: a pair
 // some thread is creating holds up neither transformations of other pairs
 // nor the creation of other pairs, only the threads that need that pair.
