@@ -763,10 +763,11 @@ inline const process::PreparedOperation* usable(const process::PreparedOperation
     return prepared;
 }
 
-// sharedOperation for a key not in the cache when it was called.
-const process::PreparedOperation* newSharedOperation(process::OperationKey key,
-                                                     std::unique_lock<process::ProjLock>& held,
-                                                     int& error, PJ_CONTEXT*& context) {
+// sharedOperation for a key not in the cache when it was called. Kept out of
+// line: inlined into the point path it made a single point 4-6 % slower.
+[[gnu::noinline]] const process::PreparedOperation*
+newSharedOperation(process::OperationKey key, std::unique_lock<process::ProjLock>& held, int& error,
+                   PJ_CONTEXT*& context) {
     process::ProjAdapterState& adapter = state();
     const bool database = isDatabaseHandle(key.source);
     struct Made {
