@@ -165,7 +165,7 @@ void AtomicFile::fail() const {
     throw FileError("cannot write " + targetPath.string() + ": " + std::strerror(errno));
 }
 
-void commitTogether(const std::vector<AtomicFile*>& files) {
+void commitTogether(const std::vector<AtomicFile*>& files, RenameFunction putBack) {
     const SignalsHeld held;
     struct Earlier {
         fs::path kept; // empty: there was no earlier file
@@ -197,16 +197,27 @@ void commitTogether(const std::vector<AtomicFile*>& files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         try {
             files[i]->commit();
-        } catch (const FileError&) {
+        } catch (const FileError& failure) {
+            // An earlier file that cannot be put back stays under the name it
+            // is kept under, and the error names it: it is never removed.
+            std::string notPutBack;
             for (std::size_t j = 0; j < i; ++j) {
                 const fs::path& target = files[j]->target();
                 if (earlier[j].kept.empty()) {
                     unlink(target.c_str());
-                } else if (std::rename(earlier[j].kept.c_str(), target.c_str()) == 0) {
+                } else if (putBack(earlier[j].kept.c_str(), target.c_str()) == 0) {
+                    earlier[j].kept.clear();
+                } else {
+                    notPutBack += "; the earlier " + target.string() + " could not be put back (" +
+                                  std::strerror(errno) + ") and is kept as " +
+                                  earlier[j].kept.string();
                     earlier[j].kept.clear();
                 }
             }
             removeKept();
+            if (!notPutBack.empty()) {
+                throw FileError(failure.what() + notPutBack);
+            }
             throw;
         }
     }

@@ -54,8 +54,12 @@ private:
 // Commits the closed files together: while any rename fails, the targets
 // renamed before it get their earlier files back (kept under a hard link
 // until all are in place), so the directory never holds a mix of old and
-// new files. Signals are held back meanwhile. Throws FileError.
-void commitTogether(const std::vector<AtomicFile*>& files);
+// new files. An earlier file that cannot be put back either is left under
+// its kept name, which the error names. Signals are held back meanwhile.
+// putBack is the rename that puts an earlier file back (tests make it
+// fail). Throws FileError.
+using RenameFunction = int (*)(const char* from, const char* to);
+void commitTogether(const std::vector<AtomicFile*>& files, RenameFunction putBack = std::rename);
 
 // Copies the file source into directory under its own name, as an atomic
 // file, closed and not yet committed. Throws FileError.

@@ -2,6 +2,7 @@
 // or together.
 #include "AtomicFiles.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,6 +139,38 @@ TEST_F(AtomicFilesTest, CommitsAPairBothOrNone) {
         }
         EXPECT_EQ(left, expected);
     }
+}
+
+// Where an earlier file cannot be put back either, it is not lost: it stays
+// under its kept name, which the error names.
+TEST_F(AtomicFilesTest, KeepsAnEarlierFileThatCannotBePutBack) {
+    directory.write("epsg", "old epsg");
+    directory.write("epsg-axisorder.csv", "old axes");
+    const auto first = written("epsg", "new epsg");
+    const auto second = written("epsg-axisorder.csv", "new axes");
+    fs::remove(temporaryOf("epsg-axisorder.csv"));
+    const RenameFunction failing = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    std::string message;
+    try {
+        commitTogether({first.get(), second.get()}, failing);
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+        message = error.what();
+    }
+    std::string kept;
+    for (const std::string& name : names()) {
+        if (name != "epsg" && name != "epsg-axisorder.csv" &&
+            name != temporaryOf("epsg-axisorder.csv").filename().string()) {
+            kept = name;
+        }
+    }
+    ASSERT_FALSE(kept.empty()) << "the earlier epsg file was removed";
+    EXPECT_EQ(content(kept), "old epsg");
+    EXPECT_NE(message.find(at(kept).string()), std::string::npos) << message;
+    EXPECT_EQ(content("epsg-axisorder.csv"), "old axes");
 }
 
 // A copy is complete under its temporary name before it is committed.
