@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include <poll.h>
@@ -15,8 +16,11 @@ namespace tool {
 
 namespace {
 
-// Records travel as their length (4 bytes) followed by their fields.
+// Records travel as their length (4 bytes) followed by their fields. A
+// length of failureMark instead is followed by the text of what the work
+// threw (as a text field), the worker's last message.
 constexpr std::uint32_t maxRecordSize = 64u << 20;
+constexpr std::uint32_t failureMark = 0xffffffffu;
 
 void writeAll(int fd, const std::string& data) {
     std::size_t written = 0;
@@ -36,15 +40,31 @@ void writeAll(int fd, const std::string& data) {
 runWorker(int fd, unsigned int index, unsigned int count,
           const std::function<void(unsigned int, unsigned int, const SendFunction&)>& work) {
     int status = 0;
+    const auto frame = [fd](std::uint32_t size, const std::string& bytes) {
+        std::string framed(reinterpret_cast<const char*>(&size), sizeof size);
+        framed += bytes;
+        writeAll(fd, framed);
+    };
+    std::string failure;
     try {
-        work(index, count, [fd](const RecordWriter& record) {
-            const auto size = static_cast<std::uint32_t>(record.bytes().size());
-            std::string framed(reinterpret_cast<const char*>(&size), sizeof size);
-            framed += record.bytes();
-            writeAll(fd, framed);
+        work(index, count, [&frame](const RecordWriter& record) {
+            frame(static_cast<std::uint32_t>(record.bytes().size()), record.bytes());
         });
+    } catch (const std::exception& error) {
+        status = 2;
+        failure = error.what();
     } catch (...) {
         status = 2;
+        failure = "an unknown exception";
+    }
+    if (status != 0) {
+        try {
+            RecordWriter text;
+            text.text(failure);
+            frame(failureMark, text.bytes());
+        } catch (...) {
+            // Out of memory: the parent still sees the exit status.
+        }
     }
     ::close(fd);
     // No destructors or exit handlers of the parent's state run in a worker.
@@ -56,7 +76,8 @@ struct Workers {
     struct Worker {
         pid_t pid = -1;
         int fd = -1;
-        std::string buffer; // bytes read and not yet taken
+        std::string buffer;  // bytes read and not yet taken
+        std::string failure; // the text of what its work threw, if sent
     };
     std::vector<Worker> list;
 
@@ -76,8 +97,10 @@ struct Workers {
     }
 };
 
-// Hands the complete records of buffer to take and drops them from it.
-void takeRecords(std::string& buffer, const std::function<void(RecordReader&)>& take) {
+// Hands the complete records of buffer to take and drops them from it; a
+// failure text goes into failure.
+void takeRecords(std::string& buffer, std::string& failure,
+                 const std::function<void(RecordReader&)>& take) {
     std::size_t at = 0;
     for (;;) {
         std::uint32_t size = 0;
@@ -85,6 +108,22 @@ void takeRecords(std::string& buffer, const std::function<void(RecordReader&)>& 
             break;
         }
         std::memcpy(&size, buffer.data() + at, sizeof size);
+        if (size == failureMark) {
+            std::uint32_t length = 0;
+            if (buffer.size() - at - sizeof size < sizeof length) {
+                break;
+            }
+            std::memcpy(&length, buffer.data() + at + sizeof size, sizeof length);
+            if (length > maxRecordSize) {
+                throw WorkerError("a worker process sent malformed data");
+            }
+            if (buffer.size() - at - 2 * sizeof size < length) {
+                break;
+            }
+            failure = buffer.substr(at + 2 * sizeof size, length);
+            at += 2 * sizeof size + length;
+            continue;
+        }
         if (size > maxRecordSize) {
             throw WorkerError("a worker process sent malformed data");
         }
@@ -211,19 +250,25 @@ void runWorkers(unsigned int count,
                 continue;
             }
             worker.buffer.append(chunk, static_cast<std::size_t>(n));
-            takeRecords(worker.buffer, take);
+            takeRecords(worker.buffer, worker.failure, take);
         }
     }
     bool failed = false;
+    std::string failure;
     for (auto& worker : workers.list) {
         int status = 0;
         while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
         worker.pid = -1;
-        failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !worker.buffer.empty();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !worker.buffer.empty()) {
+            if (!failed && !worker.failure.empty()) {
+                failure = ": " + worker.failure;
+            }
+            failed = true;
+        }
     }
     if (failed) {
-        throw WorkerError("a worker process failed");
+        throw WorkerError("a worker process failed" + failure);
     }
 }
 

@@ -52,7 +52,8 @@ using SendFunction = std::function<void(const RecordWriter& record)>;
 // when every worker has finished. A worker sees the parent's memory as it
 // was at the call; it ends with exit status 0 when work returns and 2 when
 // work throws. Throws WorkerError (any worker still running is then
-// stopped), or what take throws.
+// stopped), whose text for a worker whose work threw ends with what() of
+// that exception, or what take throws.
 void runWorkers(unsigned int count,
                 const std::function<void(unsigned int index, unsigned int count,
                                          const SendFunction& send)>& work,

@@ -56,39 +56,48 @@ TEST(WorkerPoolTest, TakesEveryItemOnce) {
     }
 }
 
-// A worker that fails is reported as a WorkerError, also when the others
-// succeed and when it has sent records before failing; what the parent's
-// take throws reaches the caller as it is.
+// A worker that fails is reported as a WorkerError, with the text of what
+// its work threw, also when the others succeed and when it has sent records
+// before failing; what the parent's take throws reaches the caller as it is.
 TEST(WorkerPoolTest, ReportsAFailingWorker) {
     static const struct {
         const char* name;
         unsigned int failing; // the index of the worker that fails
         void (*fail)();
+        const char* message;
     } cases[] = {
-        {"the only worker throws", 0, [] { throw std::runtime_error("no"); }},
-        {"one of four throws", 2, [] { throw 42; }},
-        {"the last of four exits", 3, [] { ::_exit(1); }},
-        {"a worker is killed", 1, [] { ::kill(::getpid(), SIGKILL); }},
+        {"the only worker throws", 0, [] { throw std::runtime_error("no database"); },
+         "a worker process failed: no database"},
+        {"one of four throws", 2, [] { throw 42; },
+         "a worker process failed: an unknown exception"},
+        {"the last of four exits", 3, [] { ::_exit(1); }, "a worker process failed"},
+        {"a worker is killed", 1, [] { ::kill(::getpid(), SIGKILL); }, "a worker process failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned int workers = c.failing == 0 ? 1 : 4;
         int taken = 0;
-        EXPECT_THROW(runWorkers(
-                         workers,
-                         [&](unsigned int index, unsigned int, const SendFunction& send) {
-                             RecordWriter record;
-                             record.number(index);
-                             send(record);
-                             if (index == c.failing) {
-                                 c.fail();
-                             }
-                         },
-                         [&](RecordReader& record) {
-                             record.number();
-                             ++taken;
-                         }),
-                     WorkerError);
+        std::string message;
+        try {
+            runWorkers(
+                workers,
+                [&](unsigned int index, unsigned int, const SendFunction& send) {
+                    RecordWriter record;
+                    record.number(index);
+                    send(record);
+                    if (index == c.failing) {
+                        c.fail();
+                    }
+                },
+                [&](RecordReader& record) {
+                    record.number();
+                    ++taken;
+                });
+            ADD_FAILURE() << "no WorkerError";
+        } catch (const WorkerError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
         // The records sent before the failure were still taken.
         EXPECT_EQ(taken, static_cast<int>(workers));
     }
