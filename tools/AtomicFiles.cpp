@@ -208,8 +208,9 @@ void commitTogether(const std::vector<AtomicFile*>& files, RenameFunction putBac
                 } else if (putBack(earlier[j].kept.c_str(), target.c_str()) == 0) {
                     earlier[j].kept.clear();
                 } else {
+                    const int cause = errno;
                     notPutBack += "; the earlier " + target.string() + " could not be put back (" +
-                                  std::strerror(errno) + ") and is kept as " +
+                                  std::strerror(cause) + ") and is kept as " +
                                   earlier[j].kept.string();
                     earlier[j].kept.clear();
                 }

@@ -261,7 +261,7 @@ void runWorkers(unsigned int count,
         }
         worker.pid = -1;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !worker.buffer.empty()) {
-            if (!failed && !worker.failure.empty()) {
+            if (failure.empty() && !worker.failure.empty()) {
                 failure = ": " + worker.failure;
             }
             failed = true;

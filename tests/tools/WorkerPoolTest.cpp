@@ -65,6 +65,7 @@ TEST(WorkerPoolTest, ReportsAFailingWorker) {
         unsigned int failing; // the index of the worker that fails
         void (*fail)();
         const char* message;
+        bool firstExits = false; // worker 0 also fails, without a reason
     } cases[] = {
         {"the only worker throws", 0, [] { throw std::runtime_error("no database"); },
          "a worker process failed: no database"},
@@ -72,6 +73,8 @@ TEST(WorkerPoolTest, ReportsAFailingWorker) {
          "a worker process failed: an unknown exception"},
         {"the last of four exits", 3, [] { ::_exit(1); }, "a worker process failed"},
         {"a worker is killed", 1, [] { ::kill(::getpid(), SIGKILL); }, "a worker process failed"},
+        {"one exits, a later one throws", 2, [] { throw std::runtime_error("no grid"); },
+         "a worker process failed: no grid", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +90,9 @@ TEST(WorkerPoolTest, ReportsAFailingWorker) {
                     send(record);
                     if (index == c.failing) {
                         c.fail();
+                    }
+                    if (index == 0 && c.firstExits) {
+                        ::_exit(1);
                     }
                 },
                 [&](RecordReader& record) {
