@@ -118,7 +118,7 @@ bool leavesPositionAlone(const std::string& name) {
 }
 
 // The affine map y = a x + b that steps (Helmert-like, on geocentric
-// coordinates) make, read off four points; false when PROJ cannot run them.
+// coordinates) make; false when PROJ cannot run them.
 bool affineMapOf(PJ_CONTEXT* context, const std::vector<const Step*>& steps, Matrix& a,
                  double b[3]) {
     if (steps.empty()) {
@@ -134,33 +134,7 @@ bool affineMapOf(PJ_CONTEXT* context, const std::vector<const Step*>& steps, Mat
     for (const Step* step : steps) {
         text += " +step " + step->text();
     }
-    const Object map(proj_create(context, text.c_str()));
-    if (!map) {
-        return false;
-    }
-    // Points at the scale of the Earth, where the map is used.
-    const double radius = 6378137.0;
-    const PJ_COORD origin = proj_trans(map.get(), PJ_FWD, proj_coord(0.0, 0.0, 0.0, HUGE_VAL));
-    for (int j = 0; j < 3; ++j) {
-        PJ_COORD unit = proj_coord(0.0, 0.0, 0.0, HUGE_VAL);
-        unit.v[j] = radius;
-        const PJ_COORD image = proj_trans(map.get(), PJ_FWD, unit);
-        for (int i = 0; i < 3; ++i) {
-            a[i][j] = (image.v[i] - origin.v[i]) / radius;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        b[i] = origin.v[i];
-    }
-    proj_errno_reset(map.get());
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            if (!std::isfinite(a[i][j]) || !std::isfinite(b[i])) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return tool::affineMapOf(context, text, a, b);
 }
 
 // Solves m x = v for x (Cramer's rule); false when m is singular.
@@ -248,6 +222,37 @@ bool baseTurn(const std::string& base, double& turn) {
 }
 
 } // namespace
+
+// Read off the origin and three points on the axes at the Earth's scale,
+// where the map is used.
+bool affineMapOf(PJ_CONTEXT* context, const std::string& pipeline, Matrix& a, double b[3]) {
+    const Object map(proj_create(context, pipeline.c_str()));
+    if (!map) {
+        return false;
+    }
+    const double radius = 6378137.0;
+    const PJ_COORD origin = proj_trans(map.get(), PJ_FWD, proj_coord(0.0, 0.0, 0.0, HUGE_VAL));
+    for (int j = 0; j < 3; ++j) {
+        PJ_COORD unit = proj_coord(0.0, 0.0, 0.0, HUGE_VAL);
+        unit.v[j] = radius;
+        const PJ_COORD image = proj_trans(map.get(), PJ_FWD, unit);
+        for (int i = 0; i < 3; ++i) {
+            a[i][j] = (image.v[i] - origin.v[i]) / radius;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        b[i] = origin.v[i];
+    }
+    proj_errno_reset(map.get());
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (!std::isfinite(a[i][j]) || !std::isfinite(b[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // PROJ's Helmert from the CRS to WGS 84 is x' = T + k R x with R = I + W (W antisymmetric, the
 // rotations) and k = 1 + scale, and it is inverted as x = R^T (x' - T) / k.

@@ -58,6 +58,11 @@ std::string definitionWithShift(PJ_CONTEXT* context, const PJ* crs, const std::s
 // (metres), row by row.
 using Matrix = double[3][3];
 
+// The affine map y = a x + b that pipeline (a PROJ text of Helmert-like
+// steps on geocentric coordinates, run forward) makes; false when PROJ
+// cannot make or run it.
+bool affineMapOf(PJ_CONTEXT* context, const std::string& pipeline, Matrix& a, double b[3]);
+
 // The "+towgs84" (as DatumShift::towgs84, rounded as written) whose inverse,
 // the way from WGS 84 as PROJ runs a definition's shift, is the map
 // y = a x + b. False when a cannot be a Helmert's (no positive scale). The

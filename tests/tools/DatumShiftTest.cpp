@@ -268,30 +268,6 @@ TEST_F(DatumShiftTest, ReadsAnInstalledGridAsItsFile) {
     EXPECT_FALSE(shift.numericPrimeMeridian);
 }
 
-// The map y = a x + b that PROJ's pipeline text makes on geocentric
-// coordinates, read off the origin and three points at the Earth's scale.
-bool affineMapOf(PJ_CONTEXT* context, const char* text, PJ_DIRECTION direction, Matrix& a,
-                 double b[3]) {
-    const Object map(proj_create(context, text));
-    if (!map) {
-        return false;
-    }
-    const double radius = 6378137.0;
-    const PJ_COORD origin = proj_trans(map.get(), direction, proj_coord(0, 0, 0, HUGE_VAL));
-    for (int j = 0; j < 3; ++j) {
-        PJ_COORD unit = proj_coord(0, 0, 0, HUGE_VAL);
-        unit.v[j] = radius;
-        const PJ_COORD image = proj_trans(map.get(), direction, unit);
-        for (int i = 0; i < 3; ++i) {
-            a[i][j] = (image.v[i] - origin.v[i]) / radius;
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        b[i] = origin.v[i];
-    }
-    return true;
-}
-
 // Known 7-parameter shifts, run by PROJ from WGS 84 towards the CRS, are
 // recovered as the "+towgs84" that PROJ inverts into the same map.
 TEST(HelmertFitTest, RecoversAKnownSevenParameterShift) {
@@ -326,7 +302,10 @@ TEST(HelmertFitTest, RecoversAKnownSevenParameterShift) {
         SCOPED_TRACE(c.name);
         Matrix a;
         double b[3];
-        ASSERT_TRUE(affineMapOf(context.get(), c.helmert, c.direction, a, b));
+        const std::string pipeline = c.direction == PJ_INV
+                                         ? std::string("+proj=pipeline +step +inv ") + c.helmert
+                                         : std::string(c.helmert);
+        ASSERT_TRUE(affineMapOf(context.get(), pipeline, a, b));
         double towgs84[7];
         ASSERT_TRUE(helmertOf(a, b, towgs84));
         // The forward case inverts a Helmert only to first order in its
