@@ -330,14 +330,14 @@ Proj4Transformer::OperationUsed Proj4Transformer::describeOperation(const Abstra
     const ProjEnds ends = requireEnds(*source, *target, withZ);
     requireHeightFor(ends, withZ);
     orderFor(frame, *source, *target, ends);
-    double height = withZ ? *z : 0.0;
-    frame::toStepForm(frame.source, x, y, withZ ? &height : nullptr);
-    if (frame.swapIn) {
-        std::swap(x, y);
+    double point[3];
+    int error = withZ ? frame::beforeStep<true>(frame, x, y, z, point)
+                      : frame::beforeStep<false>(frame, x, y, nullptr, point);
+    if (error == 0) {
+        error = projadapter::describeOperation(
+            ends.source, ends.target, projadapter::Angles::degrees, point[0], point[1],
+            withZ ? &point[2] : nullptr, used.name, used.accuracy);
     }
-    const int error =
-        projadapter::describeOperation(ends.source, ends.target, projadapter::Angles::degrees, x, y,
-                                       withZ ? &height : nullptr, used.name, used.accuracy);
     if (error != 0) {
         throwFailure(error);
     }

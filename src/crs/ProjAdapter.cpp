@@ -90,6 +90,20 @@ void discardLog(void*, int, const char*) {}
     return result == 0 ? std::string(buffer) : "Unknown error " + std::to_string(errorNumber);
 }
 
+// A new PROJ context, made under contextCreation: PROJ 9.1 copies a new
+// context from its default one while giving another context a database
+// reads what that copy reads (a data race under ThreadSanitizer), so every
+// context of the library is made one at a time. database: a path to give
+// the context as its database while still under the mutex (null for none).
+PJ_CONTEXT* newContext(const char* database = nullptr) {
+    const std::lock_guard<std::mutex> creating(state().contextCreation);
+    PJ_CONTEXT* context = proj_context_create();
+    if (context != nullptr && database != nullptr) {
+        proj_context_set_database_path(context, database, nullptr, nullptr);
+    }
+    return context;
+}
+
 // Where PROJ itself finds its database and its grids, as a context made
 // without settings (and so cs2cs) finds them: found once, from PROJ's
 // default search path (PROJ_DATA, the user's and the installed directory).
@@ -102,11 +116,7 @@ struct PlacesOfProj {
 const PlacesOfProj& placesOfProj() {
     static const PlacesOfProj places = [] {
         PlacesOfProj found;
-        PJ_CONTEXT* context = nullptr;
-        {
-            const std::lock_guard<std::mutex> creating(state().contextCreation);
-            context = proj_context_create();
-        }
+        PJ_CONTEXT* context = newContext();
         if (context == nullptr) {
             return found;
         }
@@ -160,19 +170,10 @@ void applySearchPath(PJ_CONTEXT* context, const process::ProjAdapterState& adapt
 PJ_CONTEXT* createContext(unsigned int* searchPathVersion = nullptr, bool database = false) {
     process::ProjAdapterState& adapter = state();
     const std::string& databasePath = placesOfProj().database;
-    PJ_CONTEXT* context = nullptr;
-    {
-        // PROJ 9.1 copies a new context from its default one while giving
-        // another context a database reads what that copy reads (a data race
-        // under ThreadSanitizer): the two run one at a time.
-        const std::lock_guard<std::mutex> creating(adapter.contextCreation);
-        context = proj_context_create();
-        if (context == nullptr) {
-            return nullptr;
-        }
-        if (database && !databasePath.empty()) {
-            proj_context_set_database_path(context, databasePath.c_str(), nullptr, nullptr);
-        }
+    PJ_CONTEXT* context =
+        newContext(database && !databasePath.empty() ? databasePath.c_str() : nullptr);
+    if (context == nullptr) {
+        return nullptr;
     }
     proj_log_func(context, nullptr, discardLog);
     proj_log_level(context, PJ_LOG_NONE);
@@ -1021,11 +1022,7 @@ std::string errorText(int errorNumber) {
     }
     // PROJ writes texts for numbers it does not know into the context, so a
     // context of this call's own is used.
-    PJ_CONTEXT* context = nullptr;
-    {
-        const std::lock_guard<std::mutex> creating(state().contextCreation);
-        context = proj_context_create();
-    }
+    PJ_CONTEXT* context = newContext();
     if (context == nullptr) {
         return "Unknown error (code " + std::to_string(errorNumber) + ")";
     }

@@ -171,9 +171,10 @@ std::size_t transformPoints(const frame::PointFrame& frame, const DefinitionFact
 constexpr std::size_t maxArrayCount = 256;
 
 // The name and accuracy (metres; negative when PROJ knows none) of the
-// operation PROJ uses for the point (easting or longitude first, in the unit angles names) on the
-// shared operation for the pair: with candidates, the one chosen for the
-// point. Returns 0 or the error number transformPoints gives it. Takes the PROJ lock.
+// operation PROJ uses for the point (easting or longitude first, in the unit
+// angles names) on the shared operation for the pair: with candidates, the
+// one chosen for the point. Returns 0 or the error number transformPoints
+// gives it. Takes the PROJ lock.
 int describeOperation(const DefinitionFacts* source, const DefinitionFacts* target, Angles angles,
                       double x, double y, const double* z, std::string& name, double& accuracy);
 
