@@ -30,6 +30,7 @@
 
 #include "BenchSupport.h"
 #include "FullProjDir.h"
+#include "crs/PointFrame.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -185,6 +186,64 @@ double batchGoal(const std::string& code) {
     return code == "25832" ? 0.85 : 1.00;
 }
 
+// A stripped copy of transformTo's single point, measuring what the
+// library's own layers cost on top of the frame: the one frame
+// (crs/PointFrame.h) around PROJ's step on the prepared operation, and
+// nothing else (no public call chain, no pair set-up, no modes, no
+// look-up); Locked puts the step under a plain mutex. What a design that
+// keeps every check of the frame can reach at best. Built for a source and
+// target the library's frame takes the same way: no scale factors, no
+// heights, no shortcut.
+class StrippedCopy {
+public:
+    StrippedCopy(const AbstractCrs& source, const AbstractCrs& target,
+                 const process::PreparedOperation& prepared)
+        : prepared(prepared) {
+        pointFrame.geographic = source.isGeographic();
+        pointFrame.eastFirst = source.isAxisOrderEastNorthOrLonLat();
+        pointFrame.swapIn =
+            pointFrame.eastFirst != projadapter::takesEastFirst(definitionOf(source));
+        pointFrame.swapOut = target.isAxisOrderEastNorthOrLonLat() !=
+                             projadapter::takesEastFirst(definitionOf(target));
+    }
+
+    template <bool Locked> [[gnu::noinline]] int transform(double& x, double& y) {
+        const auto step = [this](double& px, double& py, double*) {
+            // Built as the library builds it, in the two 16-byte halves PROJ
+            // reads it in (eight-byte stores read back as 16 bytes stall).
+            typedef double Half __attribute__((vector_size(16)));
+            const Half plane = {px * prepared.in[0], py * prepared.in[0]};
+            const Half rest = {0.0, HUGE_VAL};
+            PJ_COORD in;
+            std::memcpy(&in.v[0], &plane, sizeof plane);
+            std::memcpy(&in.v[2], &rest, sizeof rest);
+            PJ_COORD out;
+            if (Locked) {
+                const std::lock_guard<std::mutex> guard(plainMutex);
+                out = proj_trans(prepared.operation, PJ_FWD, in);
+            } else {
+                out = proj_trans(prepared.operation, PJ_FWD, in);
+            }
+            if (!std::isfinite(out.xyzt.x) || !std::isfinite(out.xyzt.y)) {
+                return frame::invalidCoordinate;
+            }
+            px = out.xyzt.x * prepared.out[0];
+            py = out.xyzt.y * prepared.out[0];
+            return 0;
+        };
+        return frame::runPoint<false>(pointFrame, step, x, y, nullptr);
+    }
+
+private:
+    static const projadapter::DefinitionFacts* definitionOf(const AbstractCrs& crs) {
+        return projadapter::handleOf(static_cast<const Proj4Crs&>(crs).getProjDef());
+    }
+
+    const process::PreparedOperation& prepared;
+    frame::PointFrame pointFrame;
+    std::mutex plainMutex;
+};
+
 // The fastest per-point times of transformTo (4326 to target, under the PROJ
 // lock as in the transformTo benchmark) and of raw proj_trans on the same
 // operation, in ns, over batches run in alternation: the two are measured a
@@ -198,6 +257,9 @@ struct PairedTimes {
     double prepared;       // the library's prepared operation alone, on its own units
     double preparedLocked; // the same, each point under a plain std::mutex
     double parallel;       // transformTo in parallel mode (no PROJ lock)
+    double stripped;       // StrippedCopy, without a lock
+    double strippedLocked; // StrippedCopy, each step under a plain std::mutex
+    bool strippedSameBits; // whether StrippedCopy gives transformTo's bits
 };
 
 PairedTimes pairedTimes(const AbstractCrs& target) {
@@ -216,7 +278,12 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
             .prepared;
     const PJ_COORD preparedIn =
         proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);
-    PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, false};
+    StrippedCopy stripped(source, target, prepared);
+    double sx = lon, sy = lat;
+    best.strippedSameBits = stripped.transform<false>(sx, sy) == 0 &&
+                            std::memcmp(&sx, &x, sizeof x) == 0 &&
+                            std::memcmp(&sy, &y, sizeof y) == 0;
     std::mutex plainMutex;
     // The thread's own operation for parallel mode, made before the timing.
     Proj4Transformer::setParallelTransformation(true);
@@ -259,15 +326,32 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
             benchmark::DoNotOptimize(py);
         }
         Proj4Transformer::setParallelTransformation(false);
+        const Clock::time_point sixth = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            double px = lon, py = lat;
+            stripped.transform<false>(px, py);
+            benchmark::DoNotOptimize(px);
+            benchmark::DoNotOptimize(py);
+        }
+        const Clock::time_point seventh = Clock::now();
+        for (int i = 0; i < points; ++i) {
+            double px = lon, py = lat;
+            stripped.transform<true>(px, py);
+            benchmark::DoNotOptimize(px);
+            benchmark::DoNotOptimize(py);
+        }
         const Clock::time_point end = Clock::now();
+        best.stripped = std::min(best.stripped, nanoseconds(sixth, seventh));
+        best.strippedLocked = std::min(best.strippedLocked, nanoseconds(seventh, end));
         best.preparedLocked = std::min(best.preparedLocked, nanoseconds(fourth, fifth));
-        best.parallel = std::min(best.parallel, nanoseconds(fifth, end));
+        best.parallel = std::min(best.parallel, nanoseconds(fifth, sixth));
         best.transformTo = std::min(best.transformTo, nanoseconds(start, middle));
         best.raw = std::min(best.raw, nanoseconds(middle, third));
         best.prepared = std::min(best.prepared, nanoseconds(third, fourth));
     }
-    return {best.transformTo / points, best.raw / points, best.prepared / points,
-            best.preparedLocked / points, best.parallel / points};
+    return {best.transformTo / points,    best.raw / points,      best.prepared / points,
+            best.preparedLocked / points, best.parallel / points, best.stripped / points,
+            best.strippedLocked / points, best.strippedSameBits};
 }
 
 } // namespace
@@ -308,6 +392,16 @@ int main(int argc, char** argv) {
                     "transformTo in parallel mode (no PROJ lock) %.2f (%.1f ns)\n",
                     paired.preparedLocked / paired.raw, paired.preparedLocked,
                     paired.parallel / paired.raw, paired.parallel);
+        // A no-op pair runs no step in the library, so the copy is no bound.
+        if (std::strcmp(code, "4258") != 0) {
+            std::printf(
+                "  stripped copy (the frame around the prepared operation, nothing else%s): "
+                "alone %.2f (%.1f ns), each step under a plain std::mutex %.2f (%.1f "
+                "ns); the library's own layers %.1f ns on top\n",
+                paired.strippedSameBits ? "" : "; NOT transformTo's bits",
+                paired.stripped / paired.raw, paired.stripped, paired.strippedLocked / paired.raw,
+                paired.strippedLocked, paired.transformTo - paired.strippedLocked);
+        }
     }
     if (!std::isnan(reporter.time("shortcut"))) {
         std::printf("shortcut: %.1f ns, borrowed Crs copy: %.1f ns\n", reporter.time("shortcut"),
