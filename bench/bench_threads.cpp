@@ -11,7 +11,9 @@
 //   throughput, CPU time per point, fairness (the fewest calls of a thread
 //   over the most), and in windows of their own in which every call is
 //   timed, the latency (p50, p99, max); beside them the plain mutex around
-//   PROJ's own unshortened operation;
+//   PROJ's own unshortened operation, and the stripped copy of
+//   StrippedCopy.h (the frame and a plain mutex, nothing else), what a
+//   design keeping the frame's checks reaches at best;
 // - single-point latency while 7 threads transform batches of 10,000
 //   points, and the batches' throughput meanwhile;
 // - parallel mode against each thread running its own copy of the prepared
@@ -50,6 +52,7 @@
 
 #include "BenchSupport.h"
 #include "FullProjDir.h"
+#include "StrippedCopy.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -89,12 +92,15 @@ struct Setup {
                      projadapter::handleOf(static_cast<const Proj4Crs&>(*utm).getProjDef()), false})
                 .prepared;
         prepared = {entry.operation, entry.in[0], entry.out[0]};
+        stripped = std::make_unique<benchsupport::StrippedCopy>(*wgs, *utm, entry);
     }
     CrsConfig config;
     Proj4CrsCreator creator{config};
     std::unique_ptr<AbstractCrs> wgs, utm;
     Operation proj;     // PROJ's own, on the main thread's context
     Operation prepared; // the library's, shortened, on the adapter's context
+    // The library's frame and a plain mutex around the same step, alone.
+    std::unique_ptr<benchsupport::StrippedCopy> stripped;
 };
 
 Setup* theSetup = nullptr;
@@ -293,6 +299,17 @@ std::function<long()> mutexSingle(int) {
     return [] {
         const std::lock_guard<std::mutex> guard(plainMutex);
         benchmark::DoNotOptimize(transformPoint(setup().prepared, lon, lat));
+        return 1L;
+    };
+}
+
+// The stripped copy: the library's frame around the same step under a plain
+// mutex of its own, and nothing else (StrippedCopy.h).
+std::function<long()> strippedSingle(int) {
+    return [] {
+        double px = lon, py = lat;
+        setup().stripped->transform<true>(px, py);
+        benchmark::DoNotOptimize(px);
         return 1L;
     };
 }
@@ -521,7 +538,7 @@ int main(int argc, char** argv) {
 
     // Single points under the lock, against the plain mutex.
     const std::size_t counts = std::size(threadCounts);
-    std::vector<Throughput> library(counts), mutex(counts), projMutex(counts);
+    std::vector<Throughput> library(counts), mutex(counts), projMutex(counts), stripped(counts);
     std::vector<Latency> libraryLatency(counts), mutexLatency(counts);
     Proj4Transformer::setParallelTransformation(false);
     for (int round = 0; round < rounds; ++round) {
@@ -533,6 +550,8 @@ int main(int argc, char** argv) {
                 best(mutex[c], throughputOf(runWindow(equalRoles(threads, mutexSingle, false))));
             projMutex[c] = best(
                 projMutex[c], throughputOf(runWindow(equalRoles(threads, projMutexSingle, false))));
+            stripped[c] = best(stripped[c],
+                               throughputOf(runWindow(equalRoles(threads, strippedSingle, false))));
             libraryLatency[c] = best(
                 libraryLatency[c], latencyOf(runWindow(equalRoles(threads, librarySingle, true))));
             mutexLatency[c] =
@@ -563,6 +582,14 @@ int main(int argc, char** argv) {
                     verdict(p99Ratio <= 1.0));
         printLatency("library", libraryLatency[c]);
         printLatency("mutex", mutexLatency[c]);
+        const Throughput& s = stripped[c];
+        std::printf("    bound: the stripped copy (the frame and a plain std::mutex, nothing "
+                    "else) %.2f M/s, %.2f of the mutex's; CPU per point %.2f",
+                    s.perSecond / 1e6, s.perSecond / m.perSecond, s.cpuPerCall / m.cpuPerCall);
+        if (threadCounts[c] > 1) {
+            std::printf("; fairness %.2f", s.fairness / m.fairness);
+        }
+        std::printf("\n");
     }
     printLoad();
 

@@ -30,7 +30,7 @@
 
 #include "BenchSupport.h"
 #include "FullProjDir.h"
-#include "crs/PointFrame.h"
+#include "StrippedCopy.h"
 #include "crs/ProjAdapter.h"
 
 namespace {
@@ -186,71 +186,14 @@ double batchGoal(const std::string& code) {
     return code == "25832" ? 0.85 : 1.00;
 }
 
-// A stripped copy of transformTo's single point, measuring what the
-// library's own layers cost on top of the frame: the one frame
-// (crs/PointFrame.h) around PROJ's step on the prepared operation, and
-// nothing else (no public call chain, no pair set-up, no modes, no
-// look-up); Locked puts the step under a plain mutex. What a design that
-// keeps every check of the frame can reach at best. Built for a source and
-// target the library's frame takes the same way: no scale factors, no
-// heights, no shortcut.
-class StrippedCopy {
-public:
-    StrippedCopy(const AbstractCrs& source, const AbstractCrs& target,
-                 const process::PreparedOperation& prepared)
-        : prepared(prepared) {
-        pointFrame.geographic = source.isGeographic();
-        pointFrame.eastFirst = source.isAxisOrderEastNorthOrLonLat();
-        pointFrame.swapIn =
-            pointFrame.eastFirst != projadapter::takesEastFirst(definitionOf(source));
-        pointFrame.swapOut = target.isAxisOrderEastNorthOrLonLat() !=
-                             projadapter::takesEastFirst(definitionOf(target));
-    }
-
-    template <bool Locked> [[gnu::noinline]] int transform(double& x, double& y) {
-        const auto step = [this](double& px, double& py, double*) {
-            // Built as the library builds it, in the two 16-byte halves PROJ
-            // reads it in (eight-byte stores read back as 16 bytes stall).
-            typedef double Half __attribute__((vector_size(16)));
-            const Half plane = {px * prepared.in[0], py * prepared.in[0]};
-            const Half rest = {0.0, HUGE_VAL};
-            PJ_COORD in;
-            std::memcpy(&in.v[0], &plane, sizeof plane);
-            std::memcpy(&in.v[2], &rest, sizeof rest);
-            PJ_COORD out;
-            if (Locked) {
-                const std::lock_guard<std::mutex> guard(plainMutex);
-                out = proj_trans(prepared.operation, PJ_FWD, in);
-            } else {
-                out = proj_trans(prepared.operation, PJ_FWD, in);
-            }
-            if (!std::isfinite(out.xyzt.x) || !std::isfinite(out.xyzt.y)) {
-                return frame::invalidCoordinate;
-            }
-            px = out.xyzt.x * prepared.out[0];
-            py = out.xyzt.y * prepared.out[0];
-            return 0;
-        };
-        return frame::runPoint<false>(pointFrame, step, x, y, nullptr);
-    }
-
-private:
-    static const projadapter::DefinitionFacts* definitionOf(const AbstractCrs& crs) {
-        return projadapter::handleOf(static_cast<const Proj4Crs&>(crs).getProjDef());
-    }
-
-    const process::PreparedOperation& prepared;
-    frame::PointFrame pointFrame;
-    std::mutex plainMutex;
-};
-
 // The fastest per-point times of transformTo (4326 to target, under the PROJ
 // lock as in the transformTo benchmark) and of raw proj_trans on the same
 // operation, in ns, over batches run in alternation: the two are measured a
 // few milliseconds apart, so that a change of the shared machine's load
 // falls on both instead of on one benchmark's repetitions. Beside them, what
 // bounds transformTo from below: the prepared operation alone and under a
-// plain mutex, and transformTo in parallel mode, which takes no lock.
+// plain mutex, transformTo in parallel mode, which takes no lock, and the
+// stripped copy (StrippedCopy.h) alone and under a plain mutex.
 struct PairedTimes {
     double transformTo;
     double raw;
@@ -279,7 +222,7 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
     const PJ_COORD preparedIn =
         proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);
     PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, false};
-    StrippedCopy stripped(source, target, prepared);
+    benchsupport::StrippedCopy stripped(source, target, prepared);
     double sx = lon, sy = lat;
     best.strippedSameBits = stripped.transform<false>(sx, sy) == 0 &&
                             std::memcmp(&sx, &x, sizeof x) == 0 &&
