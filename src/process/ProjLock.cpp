@@ -26,7 +26,7 @@ inline void relax() {
 } // namespace
 
 void ProjLock::lockWhenTaken() {
-    if (holder.load(std::memory_order_relaxed) != Holder::batch) {
+    if (!batchHolds.load(std::memory_order_relaxed)) {
         // Behind another point: a plain wait. Announcing it too cost two
         // atomic operations on the contended line per point (2-3 threads:
         // 1.4-1.6 times the mutex's CPU per point).
@@ -40,7 +40,7 @@ void ProjLock::lockWhenTaken() {
         for (int i = 0; i < 4; ++i) {
             relax();
         }
-        locked = holder.load(std::memory_order_relaxed) == Holder::none && mutex.try_lock();
+        locked = !batchHolds.load(std::memory_order_relaxed) && mutex.try_lock();
     } while (!locked && Clock::now() < until);
     if (!locked) {
         mutex.lock();
@@ -56,7 +56,7 @@ void ProjLock::lockForBatch() {
         } while (waitingPoints.load(std::memory_order_relaxed) != 0 && Clock::now() < until);
     }
     mutex.lock();
-    holder.store(Holder::batch, std::memory_order_relaxed);
+    batchHolds.store(true, std::memory_order_relaxed);
 }
 
 } // namespace process

@@ -19,6 +19,7 @@
 #include "CrsTestSupport.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
+#include "process/ProjLock.h"
 #include "support/TestSupport.h"
 
 namespace Terravex {
@@ -222,6 +223,26 @@ TEST(SingleFlightConcurrency, AThrowingMakingLeavesTheKeyToTheNextAndWaitersGetW
     waiter.join();
     EXPECT_EQ(42, *made);
     EXPECT_EQ(1, makings.load());
+}
+
+// A point that comes while a batch holds the PROJ lock is let in between
+// two of the batch's points (a batch holding a plain mutex would keep it
+// out to its end): the batch here goes on point after point until it has.
+TEST(ProjLockConcurrency, APointWaitingBehindABatchGetsInBetweenItsPoints) {
+    process::ProjLock lock;
+    lock.lockForBatch();
+    std::atomic<bool> pointHadTheLock{false};
+    std::thread point([&] {
+        const std::lock_guard<process::ProjLock> guard(lock);
+        pointHadTheLock = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pointHadTheLock && std::chrono::steady_clock::now() < deadline) {
+        lock.letWaitingPointIn();
+    }
+    EXPECT_TRUE(pointHadTheLock.load()) << "the point waited for the whole batch";
+    lock.unlock();
+    point.join();
 }
 
 // An operation is created without the PROJ lock, once per pair: a pair
