@@ -15,7 +15,11 @@
 namespace Terravex {
 namespace process {
 
-class ProjLock {
+// On a cache line of its own: the flags every point reads before it takes
+// the lock (the modes, the adapter's state) shared the mutex's line, which
+// made 8 threads of single points 0.79-0.80 of the stripped copy's points
+// in the same runs (bench_threads), against 0.84-0.88 with a line apart.
+class alignas(64) ProjLock {
 public:
     // Takes the lock for one point: at once when it is free; behind another
     // point, as a plain mutex does; behind a batch, the point is announced
