@@ -233,68 +233,47 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
     x = lon, y = lat;
     source.transformTo(&target, x, y);
     Proj4Transformer::setParallelTransformation(false);
-    const auto nanoseconds = [](Clock::time_point from, Clock::time_point to) {
-        return std::chrono::duration<double, std::nano>(to - from).count();
-    };
-    for (int batch = 0; batch < batches; ++batch) {
+    // The per-point time of transform (a callable taking x and y) over the
+    // batch's points.
+    const auto timeOf = [](auto&& transform) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < points; ++i) {
             double px = lon, py = lat;
-            source.transformTo(&target, px, py);
+            transform(px, py);
             benchmark::DoNotOptimize(px);
             benchmark::DoNotOptimize(py);
         }
-        const Clock::time_point middle = Clock::now();
-        for (int i = 0; i < points; ++i) {
-            PJ_COORD out = proj_trans(operation, PJ_FWD, in);
-            benchmark::DoNotOptimize(out);
-        }
-        const Clock::time_point third = Clock::now();
-        for (int i = 0; i < points; ++i) {
-            PJ_COORD out = proj_trans(prepared.operation, PJ_FWD, preparedIn);
-            benchmark::DoNotOptimize(out);
-        }
-        const Clock::time_point fourth = Clock::now();
-        for (int i = 0; i < points; ++i) {
-            const std::lock_guard<std::mutex> guard(plainMutex);
-            PJ_COORD out = proj_trans(prepared.operation, PJ_FWD, preparedIn);
-            benchmark::DoNotOptimize(out);
-        }
-        const Clock::time_point fifth = Clock::now();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / points;
+    };
+    const auto viaLibrary = [&](double& px, double& py) { source.transformTo(&target, px, py); };
+    for (int batch = 0; batch < batches; ++batch) {
+        best.transformTo = std::min(best.transformTo, timeOf(viaLibrary));
+        best.raw = std::min(best.raw, timeOf([&](double&, double&) {
+                                PJ_COORD out = proj_trans(operation, PJ_FWD, in);
+                                benchmark::DoNotOptimize(out);
+                            }));
+        best.prepared = std::min(best.prepared, timeOf([&](double&, double&) {
+                                     PJ_COORD out =
+                                         proj_trans(prepared.operation, PJ_FWD, preparedIn);
+                                     benchmark::DoNotOptimize(out);
+                                 }));
+        best.preparedLocked = std::min(best.preparedLocked, timeOf([&](double&, double&) {
+                                           const std::lock_guard<std::mutex> guard(plainMutex);
+                                           PJ_COORD out =
+                                               proj_trans(prepared.operation, PJ_FWD, preparedIn);
+                                           benchmark::DoNotOptimize(out);
+                                       }));
         Proj4Transformer::setParallelTransformation(true);
-        for (int i = 0; i < points; ++i) {
-            double px = lon, py = lat;
-            source.transformTo(&target, px, py);
-            benchmark::DoNotOptimize(px);
-            benchmark::DoNotOptimize(py);
-        }
+        best.parallel = std::min(best.parallel, timeOf(viaLibrary));
         Proj4Transformer::setParallelTransformation(false);
-        const Clock::time_point sixth = Clock::now();
-        for (int i = 0; i < points; ++i) {
-            double px = lon, py = lat;
-            stripped.transform<false>(px, py);
-            benchmark::DoNotOptimize(px);
-            benchmark::DoNotOptimize(py);
-        }
-        const Clock::time_point seventh = Clock::now();
-        for (int i = 0; i < points; ++i) {
-            double px = lon, py = lat;
-            stripped.transform<true>(px, py);
-            benchmark::DoNotOptimize(px);
-            benchmark::DoNotOptimize(py);
-        }
-        const Clock::time_point end = Clock::now();
-        best.stripped = std::min(best.stripped, nanoseconds(sixth, seventh));
-        best.strippedLocked = std::min(best.strippedLocked, nanoseconds(seventh, end));
-        best.preparedLocked = std::min(best.preparedLocked, nanoseconds(fourth, fifth));
-        best.parallel = std::min(best.parallel, nanoseconds(fifth, sixth));
-        best.transformTo = std::min(best.transformTo, nanoseconds(start, middle));
-        best.raw = std::min(best.raw, nanoseconds(middle, third));
-        best.prepared = std::min(best.prepared, nanoseconds(third, fourth));
+        best.stripped =
+            std::min(best.stripped,
+                     timeOf([&](double& px, double& py) { stripped.transform<false>(px, py); }));
+        best.strippedLocked =
+            std::min(best.strippedLocked,
+                     timeOf([&](double& px, double& py) { stripped.transform<true>(px, py); }));
     }
-    return {best.transformTo / points,    best.raw / points,      best.prepared / points,
-            best.preparedLocked / points, best.parallel / points, best.stripped / points,
-            best.strippedLocked / points, best.strippedSameBits};
+    return best;
 }
 
 } // namespace
