@@ -110,17 +110,32 @@ inline std::unique_ptr<Terravex::CrsConfig> makeConfigOn(const std::string& dire
     return config;
 }
 
+// The library's definition of crs, a PROJ-backed CRS.
+inline const Terravex::projadapter::DefinitionFacts*
+definitionOf(const Terravex::AbstractCrs& crs) {
+    return Terravex::projadapter::handleOf(
+        static_cast<const Terravex::Proj4Crs&>(crs).getProjDef());
+}
+
 // The PROJ operation (a PJ*) PROJ makes for the library's definitions of
 // source and target, both PROJ-backed CRSs: the one transformTo prepares its
 // own from, taking degrees as the caller gives them. Made in the calling
 // thread's context and kept (on the main thread) until the program ends.
 inline void* operationFor(const Terravex::AbstractCrs& source,
                           const Terravex::AbstractCrs& target) {
-    return Terravex::projadapter::createUnpreparedOperation(
-        Terravex::projadapter::handleOf(
-            static_cast<const Terravex::Proj4Crs&>(source).getProjDef()),
-        Terravex::projadapter::handleOf(
-            static_cast<const Terravex::Proj4Crs&>(target).getProjDef()));
+    return Terravex::projadapter::createUnpreparedOperation(definitionOf(source),
+                                                            definitionOf(target));
+}
+
+// The operation the library prepared for 2D points from source to target
+// (PROJ-backed CRSs), in the adapter's shared cache: the pair must have been
+// transformed once in the shared mode, and the entry stays while the program
+// uses fewer pairs than the cache holds.
+inline const Terravex::process::PreparedOperation&
+preparedOperationFor(const Terravex::AbstractCrs& source, const Terravex::AbstractCrs& target) {
+    return Terravex::process::projAdapterState->operations
+        .at({definitionOf(source), definitionOf(target), false})
+        .prepared;
 }
 
 // count points in rows of 100, 0.001 degrees apart, from (lon, lat) in

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include <terravex/crs/AbstractCrs.h>
-#include <terravex/crs/Proj4Crs.h>
 
+#include "BenchSupport.h"
 #include "crs/PointFrame.h"
 #include "crs/ProjAdapter.h"
 #include "process/ProcessState.h"
@@ -67,12 +67,6 @@ public:
     }
 
 private:
-    static const Terravex::projadapter::DefinitionFacts*
-    definitionOf(const Terravex::AbstractCrs& crs) {
-        return Terravex::projadapter::handleOf(
-            static_cast<const Terravex::Proj4Crs&>(crs).getProjDef());
-    }
-
     const Terravex::process::PreparedOperation& prepared;
     Terravex::frame::PointFrame pointFrame;
     std::mutex plainMutex;

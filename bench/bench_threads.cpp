@@ -86,11 +86,7 @@ struct Setup {
         double x = lon, y = lat;
         wgs->transformTo(utm.get(), x, y);
         // The entry stays: this program uses no other pair.
-        const process::PreparedOperation& entry =
-            process::projAdapterState->operations
-                .at({projadapter::handleOf(static_cast<const Proj4Crs&>(*wgs).getProjDef()),
-                     projadapter::handleOf(static_cast<const Proj4Crs&>(*utm).getProjDef()), false})
-                .prepared;
+        const process::PreparedOperation& entry = benchsupport::preparedOperationFor(*wgs, *utm);
         prepared = {entry.operation, entry.in[0], entry.out[0]};
         stripped = std::make_unique<benchsupport::StrippedCopy>(*wgs, *utm, entry);
     }

@@ -214,11 +214,7 @@ PairedTimes pairedTimes(const AbstractCrs& target) {
     const PJ_COORD in = proj_coord(lon, lat, 0.0, HUGE_VAL);
     double x = lon, y = lat;
     source.transformTo(&target, x, y);
-    const process::PreparedOperation& prepared =
-        process::projAdapterState->operations
-            .at({projadapter::handleOf(static_cast<const Proj4Crs&>(source).getProjDef()),
-                 projadapter::handleOf(static_cast<const Proj4Crs&>(target).getProjDef()), false})
-            .prepared;
+    const process::PreparedOperation& prepared = benchsupport::preparedOperationFor(source, target);
     const PJ_COORD preparedIn =
         proj_coord(lon * prepared.in[0], lat * prepared.in[0], 0.0, HUGE_VAL);
     PairedTimes best{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL, false};
