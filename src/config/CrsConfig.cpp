@@ -15,6 +15,7 @@
 #include <terravex/errors/TransformationException.h>
 
 #include "config/DocumentCheck.h"
+#include "config/NameTable.h"
 
 namespace Terravex {
 
@@ -54,6 +55,7 @@ void readDocument(std::istringstream& in, boost::property_tree::ptree& tree) {
 
 CrsConfig::CrsConfig()
     : configuredCrs(std::make_unique<std::list<CrsConfigData>>()), creator(nullptr),
+      codeCache(std::make_unique<CrsCache>()), nameCache(std::make_unique<CrsCache>()),
       initialized(false), acceptOgcHttpUri(false) {}
 
 CrsConfig::~CrsConfig() {
@@ -196,7 +198,7 @@ void CrsConfig::init() {
             const std::string alias = entry->getAliasOrIdentifier(true);
             configuredCrsIdentifiers.insert(alias);
             const AbstractCrs* const object = entry.get();
-            if (enter(nameCache, alias, object, entry)) {
+            if (enter(*nameCache, alias, object, entry)) {
                 aliasEntry = object;
             }
         }

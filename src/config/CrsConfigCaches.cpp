@@ -5,14 +5,14 @@
 #include <terravex/crs/AbstractCrs.h>
 #include <terravex/errors/TransformationException.h>
 
+#include "config/NameTable.h"
 #include "identifiers/OgcHttpUri.h"
 
 namespace Terravex {
 
 const AbstractCrs* CrsConfig::getFromNameCache(const std::string& name, bool throwIfMissing) const {
-    const auto found = nameCache.find(name);
-    if (found != nameCache.end()) {
-        return found->second;
+    if (const AbstractCrs* const found = nameCache->find(name)) {
+        return found;
     }
     if (acceptOgcHttpUri) {
         if (const AbstractCrs* const versioned = findVersionedHttpUri(name)) {
@@ -43,14 +43,12 @@ const AbstractCrs* CrsConfig::findVersionedHttpUri(const std::string& name) cons
     if (key == name) {
         return nullptr; // looked up already
     }
-    const auto found = nameCache.find(key);
-    return found != nameCache.end() ? found->second : nullptr;
+    return nameCache->find(key);
 }
 
 const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool throwIfMissing) const {
-    const auto found = codeCache.find(code);
-    if (found != codeCache.end()) {
-        return found->second;
+    if (const AbstractCrs* const found = codeCache->find(code)) {
+        return found;
     }
     if (throwIfMissing) {
         throw CrsNotConfigured(code);
@@ -60,18 +58,16 @@ const AbstractCrs* CrsConfig::getFromCodeCache(const std::string& code, bool thr
 
 bool CrsConfig::enter(CrsCache& cache, const std::string& key, const AbstractCrs* object,
                       std::unique_ptr<AbstractCrs>& pending) {
-    const auto entered = cache.try_emplace(key, object);
-    if (!entered.second) {
+    // Room for pending first, so that no key can lead to an object the
+    // configuration does not own: nothing after the entry can throw.
+    if (pending && ownedCrs.size() == ownedCrs.capacity()) {
+        ownedCrs.reserve(ownedCrs.size() * 2 + 16);
+    }
+    if (!cache.insert(key, object)) {
         return false; // the first object entered under a key keeps it
     }
     if (pending) {
-        try {
-            ownedCrs.push_back(std::move(pending));
-        } catch (...) {
-            // No key may lead to an object the configuration does not own.
-            cache.erase(entered.first);
-            throw;
-        }
+        ownedCrs.push_back(std::move(pending));
     }
     return true;
 }
@@ -88,12 +84,12 @@ void CrsConfig::cacheLongNameAndCode(AbstractCrs* crs) {
     const std::string suffix = secondary != 0 ? "*" + std::to_string(secondary) : std::string();
     const std::string code = std::to_string(crs->getPrimaryCode()) + suffix;
 
-    enter(codeCache, code, crs, pending);
-    enter(nameCache, crs->getAliasOrIdentifier(false), crs, pending);
-    enter(nameCache, crs->getAliasOrAsOgcURN(std::string(), false), crs, pending);
-    enter(nameCache, crs->getAsText(), crs, pending);
-    enter(nameCache, code, crs, pending);
-    enter(nameCache, "urn:EPSG:geographicCRS:" + code, crs, pending);
+    enter(*codeCache, code, crs, pending);
+    enter(*nameCache, crs->getAliasOrIdentifier(false), crs, pending);
+    enter(*nameCache, crs->getAliasOrAsOgcURN(std::string(), false), crs, pending);
+    enter(*nameCache, crs->getAsText(), crs, pending);
+    enter(*nameCache, code, crs, pending);
+    enter(*nameCache, "urn:EPSG:geographicCRS:" + code, crs, pending);
     enterOgcHttpUriForms(*crs, pending);
     // crs stays alive below: either the configuration owns it now, or
     // pending still does until this function ends.
@@ -114,8 +110,8 @@ void CrsConfig::enterUrnForms(const AbstractCrs& crs, const std::string& version
     }
     const AbstractCrs* object = made.get();
     const std::string tail = member + std::to_string(object->getPrimaryCode()) + compoundTail;
-    enter(nameCache, "urn:ogc:def:" + tail, object, made);
-    enter(nameCache, otherPrefix + tail, object, made);
+    enter(*nameCache, "urn:ogc:def:" + tail, object, made);
+    enter(*nameCache, otherPrefix + tail, object, made);
     // The object writes its own version into its HTTP URI, so that URI must
     // lead back to it (or to an object with the same codes and axis order).
     enterOgcHttpUriForms(*object, made);
@@ -136,7 +132,7 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
     const auto enterUri = [&](bool https, const std::string& version) {
         const std::string key = identifiers::writeOgcHttpUri(crs, https, version);
         if (!key.empty()) {
-            enter(nameCache, key, &crs, pending);
+            enter(*nameCache, key, &crs, pending);
         }
     };
     for (const bool https : {false, true}) {
@@ -151,7 +147,7 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
     for (const std::string& key :
          {identifiers::writeOgcCurie(crs), crs.getAsOgcUrnNamingAxisOrder()}) {
         if (!key.empty()) {
-            enter(nameCache, key, &crs, pending);
+            enter(*nameCache, key, &crs, pending);
         }
     }
     if (identifiers::crs84FormOf(crs) == identifiers::Crs84Form::Crs84) {
@@ -161,7 +157,7 @@ void CrsConfig::enterOgcHttpUriForms(const AbstractCrs& crs,
 
 void CrsConfig::enterCrs84hForms() {
     const std::string uri = "http://" + identifiers::OGC_HTTP_URI_CRS84H_PATH;
-    if (nameCache.find(uri) != nameCache.end()) {
+    if (nameCache->find(uri) != nullptr) {
         return;
     }
     std::unique_ptr<AbstractCrs> made;
@@ -177,8 +173,8 @@ void CrsConfig::enterCrs84hForms() {
 }
 
 void CrsConfig::cleanCodeAndIdentifierCache() {
-    codeCache.clear();
-    nameCache.clear();
+    codeCache->clear();
+    nameCache->clear();
     ownedCrs.clear();
 }
 

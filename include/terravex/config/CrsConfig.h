@@ -11,7 +11,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +21,10 @@
 namespace Terravex {
 
 class AbstractCrs;
+
+namespace config {
+class NameTable;
+}
 
 /// The configuration a host sets up: created by createDefaultConfigOrFromEnvVar
 /// or createConfigFromId, fed documents (configure) and properties
@@ -151,8 +154,8 @@ protected:
     void cleanCodeAndIdentifierCache();
 
 private:
-    // Hashed: a hit costs the same with 5 or 500 configured CRSs.
-    using CrsCache = std::unordered_map<std::string, const AbstractCrs*>;
+    // Hashed: a hit costs the same with 5 or 5000 configured CRSs.
+    using CrsCache = config::NameTable;
 
     // Enters object under key in cache unless the key is present; true if
     // entered. While pending holds object (not yet owned by the
@@ -184,8 +187,8 @@ private:
     std::map<std::string, std::string> configProperties;
     std::set<unsigned int> configuredCodes;
     std::set<std::string> configuredCrsIdentifiers;
-    CrsCache codeCache;
-    CrsCache nameCache;
+    std::unique_ptr<CrsCache> codeCache;
+    std::unique_ptr<CrsCache> nameCache;
     bool initialized;
     // The property "AcceptOgcHttpUri" as init found it.
     bool acceptOgcHttpUri;
