@@ -1284,6 +1284,10 @@ runPoints(const frame::PointFrame& frame, const DefinitionFacts* source,
         noteNoop(key, *prepared);
     }
     process::ProjLock& lock = process::projLock;
+    std::optional<process::ProjLock::BatchRun> running;
+    if (!own && !noop) {
+        running.emplace(lock);
+    }
     std::size_t failed = 0;
     double points[maxArrayCount][3];
     for (std::size_t begin = 0; begin < count; begin += maxArrayCount) {

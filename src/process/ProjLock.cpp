@@ -25,12 +25,8 @@ inline void relax() {
 
 } // namespace
 
-void ProjLock::lockWhenTaken() {
-    if (!batchHolds.load(std::memory_order_relaxed)) {
-        // Behind another point: a plain wait. Announcing it too cost two
-        // atomic operations on the contended line per point (2-3 threads:
-        // 1.4-1.6 times the mutex's CPU per point).
-        mutex.lock();
+void ProjLock::lockBesideBatches() {
+    if (mutex.try_lock()) {
         return;
     }
     waitingPoints.fetch_add(1, std::memory_order_relaxed);

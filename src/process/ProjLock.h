@@ -3,10 +3,9 @@
 // So a single point waits for at most one point of each batch (a plain
 // mutex held per chunk made it wait for whole chunks, a p99 of milliseconds
 // with 7 batches running), while a batch takes the lock once per chunk
-// unless single points are waiting. Between single points it is a plain
-// mutex: a waiting point spins only while a batch holds the lock, where the
-// hand-off wins; spinning behind another single point burnt cores for
-// nothing (2-3 threads: 1.5-3.2 times a mutex's CPU per point).
+// unless single points are waiting. While no batch runs it is a plain
+// mutex: spinning or announcing behind another single point burnt cores
+// for nothing (2-3 threads: 1.5-3.2 times a mutex's CPU per point).
 #pragma once
 
 #include <atomic>
@@ -21,18 +20,22 @@ namespace process {
 // in the same runs (bench_threads), against 0.84-0.88 with a line apart.
 class alignas(64) ProjLock {
 public:
-    // Takes the lock for one point: at once when it is free; behind another
-    // point, as a plain mutex does; behind a batch, the point is announced
-    // (the batch lets it in after its current point) and spins for up to a
-    // hand-off between cores before it sleeps. A point that finds the lock
-    // free but loses the race for it waits unannounced: a plain lock() here
-    // costs 4.6 ns less per point than try_lock() (3.3 against 7.9 ns with
-    // glibc 2.36).
+    // Takes the lock for one point. While no batch runs, as a plain mutex
+    // does (a plain lock() costs 3.5-4.6 ns less per point than try_lock()
+    // with glibc 2.36). While one runs, at once when the lock is free, and
+    // otherwise announced: a batch holding the lock lets the point in after
+    // its current point, one about to take it waits a moment for the point,
+    // and behind a batch the point spins for up to a hand-off between cores
+    // before it sleeps. A point asleep in the mutex unannounced was
+    // passed by the batches again and again: beside 7 batch threads, waits
+    // of up to 150 ms, and 24,800 points in a second where a plain mutex
+    // served 53,900. Only a point that was asleep already when the first
+    // batch began waits unannounced beside batches.
     void lock() {
-        if (!batchHolds.load(std::memory_order_relaxed)) {
+        if (runningBatches.load(std::memory_order_relaxed) == 0) {
             mutex.lock();
         } else {
-            lockWhenTaken();
+            lockBesideBatches();
         }
     }
     // A point writes nothing beside the mutex; only a batch marks itself
@@ -45,8 +48,25 @@ public:
         mutex.unlock();
     }
 
-    // Takes the lock for a batch: after the points announced now have had
-    // it, or after a few hand-offs' time, whichever comes first.
+    // Marks a batch as running while it lives, from before the batch first
+    // takes the lock until it is done with it, so that single points
+    // waiting meanwhile announce themselves.
+    class BatchRun {
+    public:
+        explicit BatchRun(ProjLock& lock) : lock(lock) {
+            lock.runningBatches.fetch_add(1, std::memory_order_relaxed);
+        }
+        ~BatchRun() { lock.runningBatches.fetch_sub(1, std::memory_order_relaxed); }
+        BatchRun(const BatchRun&) = delete;
+        BatchRun& operator=(const BatchRun&) = delete;
+
+    private:
+        ProjLock& lock;
+    };
+
+    // Takes the lock for a batch (within a BatchRun): after the points
+    // announced now have had it, or after a few hand-offs' time, whichever
+    // comes first.
     void lockForBatch();
 
     // Called by a batch holding the lock between two points: when a single
@@ -63,12 +83,14 @@ public:
     }
 
 private:
-    void lockWhenTaken();
+    void lockBesideBatches();
 
     std::mutex mutex;
     // Whether a batch holds the mutex; set and cleared by the batch.
     std::atomic<bool> batchHolds{false};
+    // The single points announced, and the batches running (BatchRun).
     std::atomic<int> waitingPoints{0};
+    std::atomic<int> runningBatches{0};
 };
 
 } // namespace process

@@ -225,24 +225,58 @@ TEST(SingleFlightConcurrency, AThrowingMakingLeavesTheKeyToTheNextAndWaitersGetW
     EXPECT_EQ(1, makings.load());
 }
 
-// A point that comes while a batch holds the PROJ lock is let in between
-// two of the batch's points (a batch holding a plain mutex would keep it
-// out to its end): the batch here goes on point after point until it has.
-TEST(ProjLockConcurrency, APointWaitingBehindABatchGetsInBetweenItsPoints) {
-    process::ProjLock lock;
-    lock.lockForBatch();
-    std::atomic<bool> pointHadTheLock{false};
-    std::thread point([&] {
-        const std::lock_guard<process::ProjLock> guard(lock);
-        pointHadTheLock = true;
-    });
+// A thread taking the PROJ lock for one single point.
+class WaitingPoint {
+public:
+    explicit WaitingPoint(process::ProjLock& lock)
+        : thread([this, &lock] {
+              const std::lock_guard<process::ProjLock> guard(lock);
+              hadTheLock = true;
+          }) {}
+    ~WaitingPoint() { thread.join(); }
+
+    std::atomic<bool> hadTheLock{false};
+
+private:
+    std::thread thread;
+};
+
+// A batch holding lock going on point after point, letting waiting points
+// in between, until point has had the lock or 30 s have passed; whether it
+// had. The batch's lock is given up at the end.
+bool batchLetsIn(process::ProjLock& lock, const WaitingPoint& point) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pointHadTheLock && std::chrono::steady_clock::now() < deadline) {
+    while (!point.hadTheLock && std::chrono::steady_clock::now() < deadline) {
         lock.letWaitingPointIn();
     }
-    EXPECT_TRUE(pointHadTheLock.load()) << "the point waited for the whole batch";
+    const bool had = point.hadTheLock;
     lock.unlock();
-    point.join();
+    return had;
+}
+
+// A point that comes while a batch holds the PROJ lock is let in between
+// two of the batch's points (a batch holding a plain mutex would keep it
+// out to its end).
+TEST(ProjLockConcurrency, APointWaitingBehindABatchGetsInBetweenItsPoints) {
+    process::ProjLock lock;
+    const process::ProjLock::BatchRun running(lock);
+    lock.lockForBatch();
+    const WaitingPoint point(lock);
+    EXPECT_TRUE(batchLetsIn(lock, point)) << "the point waited for the whole batch";
+}
+
+// A point that has to wait while a batch runs, here behind another point,
+// is not passed by the batch when the lock comes free: a point asleep in
+// the mutex unannounced lost the lock to the batches again and again.
+TEST(ProjLockConcurrency, APointWaitingWhileABatchRunsIsNotPassedByIt) {
+    process::ProjLock lock;
+    const process::ProjLock::BatchRun running(lock);
+    lock.lock(); // another point's
+    const WaitingPoint point(lock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the point waits
+    lock.unlock();
+    lock.lockForBatch(); // the batch's next chunk
+    EXPECT_TRUE(batchLetsIn(lock, point)) << "the batch passed the waiting point";
 }
 
 // An operation is created without the PROJ lock, once per pair: a pair
