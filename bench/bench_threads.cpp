@@ -15,7 +15,8 @@
 //   StrippedCopy.h (the frame and a plain mutex, nothing else), what a
 //   design keeping the frame's checks reaches at best;
 // - single-point latency while 7 threads transform batches of 10,000
-//   points, and the batches' throughput meanwhile;
+//   points, and the batches' throughput meanwhile, for one thread of
+//   paced single points and for 4 threads of them back to back;
 // - parallel mode against each thread running its own copy of the prepared
 //   operation, without any lock, on the same thread counts;
 // - parallel mode against the shared mode with threads going round more
@@ -381,23 +382,27 @@ const char* verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
-// One paced single-point thread beside batch threads.
+// Threads of single points (paced, or back to back) beside batch threads.
 struct BesideBatches {
     Latency latency;
-    double batchPoints = 0; // per second, all batch threads
+    double singlePoints = 0; // per second, all single-point threads
+    double batchPoints = 0;  // per second, all batch threads
 };
 
-BesideBatches besideBatches(const MakeWork& single, const MakeWork& batch) {
-    std::vector<Role> roles{Role{single, true, true}};
+BesideBatches besideBatches(const MakeWork& single, const MakeWork& batch, int singleThreads,
+                            bool paced) {
+    const std::size_t singles = static_cast<std::size_t>(singleThreads);
+    std::vector<Role> roles(singles, Role{single, true, paced});
     roles.insert(roles.end(), static_cast<std::size_t>(batchThreads), Role{batch, false, false});
     const WindowResult result = runWindow(roles);
     BesideBatches figures;
     figures.latency = latencyOf(result);
-    long points = 0;
-    for (std::size_t i = 1; i < result.threads.size(); ++i) {
-        points += result.threads[i].calls;
+    long points[2] = {0, 0};
+    for (std::size_t i = 0; i < result.threads.size(); ++i) {
+        points[i < singles ? 0 : 1] += result.threads[i].calls;
     }
-    figures.batchPoints = static_cast<double>(points) / result.wall;
+    figures.singlePoints = static_cast<double>(points[0]) / result.wall;
+    figures.batchPoints = static_cast<double>(points[1]) / result.wall;
     return figures;
 }
 
@@ -509,6 +514,31 @@ void printLoad() {
     }
 }
 
+// Prints the figures of singleThreads threads of single points (paced or
+// back to back) beside the batch threads, the library against the mutex,
+// best of the rounds.
+void besideBatchesFigures(const char* singles, int singleThreads, bool paced) {
+    BesideBatches library, mutex;
+    for (int round = 0; round < rounds; ++round) {
+        library = best(library, besideBatches(librarySingle, libraryBatch, singleThreads, paced));
+        mutex = best(mutex, besideBatches(mutexSingle, mutexBatch, singleThreads, paced));
+    }
+    const double singleRatio = library.singlePoints / mutex.singlePoints;
+    const double p99 = library.latency.p99 / mutex.latency.p99;
+    const double batchRatio = library.batchPoints / mutex.batchPoints;
+    std::printf("\n%s beside %d threads transforming batches of %zu points:\n", singles,
+                batchThreads, batchSize);
+    std::printf("    single-point p99 %.2f of the mutex's (goal <= 1.00, %s); single points "
+                "%.3f M/s against %.3f M: %.2f (goal >= 1.00, %s); batches %.2f M points/s "
+                "against %.2f M: %.2f (goal >= 1.00, %s)\n",
+                p99, verdict(p99 <= 1.0), library.singlePoints / 1e6, mutex.singlePoints / 1e6,
+                singleRatio, verdict(singleRatio >= 1.0), library.batchPoints / 1e6,
+                mutex.batchPoints / 1e6, batchRatio, verdict(batchRatio >= 1.0));
+    printLatency("library", library.latency);
+    printLatency("mutex", mutex.latency);
+    printLoad();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -589,24 +619,11 @@ int main(int argc, char** argv) {
     }
     printLoad();
 
-    // Single points beside batch threads.
-    BesideBatches libraryBeside, mutexBeside;
-    for (int round = 0; round < rounds; ++round) {
-        libraryBeside = best(libraryBeside, besideBatches(librarySingle, libraryBatch));
-        mutexBeside = best(mutexBeside, besideBatches(mutexSingle, mutexBatch));
-    }
-    const double besideP99 = libraryBeside.latency.p99 / mutexBeside.latency.p99;
-    const double besideBatchRatio = libraryBeside.batchPoints / mutexBeside.batchPoints;
-    std::printf("\none thread of single points (2 to 20 us apart) beside %d threads transforming "
-                "batches of %zu points:\n",
-                batchThreads, batchSize);
-    std::printf("    single-point p99 %.2f of the mutex's (goal <= 1.00, %s); batches %.2f M "
-                "points/s against %.2f M: %.2f (goal >= 1.00, %s)\n",
-                besideP99, verdict(besideP99 <= 1.0), libraryBeside.batchPoints / 1e6,
-                mutexBeside.batchPoints / 1e6, besideBatchRatio, verdict(besideBatchRatio >= 1.0));
-    printLatency("library", libraryBeside.latency);
-    printLatency("mutex", mutexBeside.latency);
-    printLoad();
+    // Single points beside batch threads: one thread of paced points, and
+    // as many threads of points back to back as keep the lock always
+    // wanted (how the lock shares itself out).
+    besideBatchesFigures("one thread of single points (2 to 20 us apart)", 1, true);
+    besideBatchesFigures("4 threads of single points back to back", 4, false);
 
     // Parallel mode against each thread's own copy of the prepared operation.
     std::printf("\nparallel mode against each thread's own copy of the prepared operation (no "
