@@ -154,7 +154,8 @@ protected:
     void cleanCodeAndIdentifierCache();
 
 private:
-    // Hashed: a hit costs the same with 5 or 5000 configured CRSs.
+    // Hashed: a hit costs the same with 5 or 5000 configured CRSs, but for
+    // the misses of the CPU caches that varied names bring.
     using CrsCache = config::NameTable;
 
     // Enters object under key in cache unless the key is present; true if
